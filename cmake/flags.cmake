@@ -1,0 +1,26 @@
+# Compile and link flags shared by the runtime, the programs and the tests.
+
+# Frame records on every procedure, and every check call at its own site, so that
+# reports name the right statement and walk the whole frame chain.
+add_compile_options(
+  -g
+  -fno-omit-frame-pointer
+  -mno-omit-leaf-frame-pointer
+  -fno-crossjumping
+  -fno-tree-tail-merge
+  -fno-reorder-blocks-and-partition
+  -fno-ipa-icf
+  -fno-optimize-sibling-calls
+  "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/="
+  -Wall -Wextra
+)
+
+if(WIN32)
+  set(PARAMLAB_PROCESSOR i386)
+  add_link_options(-static)
+else()
+  set(PARAMLAB_PROCESSOR x86_64)
+  # Code and static data below 4 GiB: report addresses fit eight digits and stay put.
+  add_compile_options(-fno-pie)
+  add_link_options(-no-pie)
+endif()

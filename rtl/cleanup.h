@@ -1,0 +1,45 @@
+// Clean-up frames: scopes whose temporaries are released when a run-time error unwinds through them.
+#pragma once
+
+#include "system.h"
+
+namespace paramlab {
+
+// Number of clean-up frames active on this thread; a run-time error raised while one is active
+// unwinds into the innermost instead of halting at once.
+extern thread_local int CLEANUPFRAMES;
+
+// The exception a run-time error raises; it carries no object, only the error state already recorded.
+struct RunErrorUnwind {};
+
+// Runs body inside a clean-up frame. Its temporaries are released as the error unwinds; when this is
+// the outermost frame, the program ends through DOUNHANDLEDEXCEPTION, otherwise the error goes on.
+template <class Body>
+inline void with_cleanup_frame(Body&& body) {
+  ++CLEANUPFRAMES;
+  try {
+    body();
+  } catch (...) {
+    if (--CLEANUPFRAMES == 0) DOUNHANDLEDEXCEPTION();
+    throw;
+  }
+  --CLEANUPFRAMES;
+}
+
+// Runs body inside a clean-up frame that catches everything: an error ends the body quietly and is
+// discarded, which clears ERRORADDR. Returns false when the body was ended that way.
+template <class Body>
+inline bool with_catching_frame(Body&& body) {
+  ++CLEANUPFRAMES;
+  try {
+    body();
+  } catch (...) {
+    --CLEANUPFRAMES;
+    ERRORADDR = nullptr;
+    return false;
+  }
+  --CLEANUPFRAMES;
+  return true;
+}
+
+}  // namespace paramlab

@@ -1,0 +1,73 @@
+// Run-time checks and run-time errors: where an error is located, and how it ends the program.
+#include "cleanup.h"
+#include "system.h"
+#include "text.h"
+
+namespace paramlab {
+
+uint16_t ERRORCODE = 0;
+void* ERRORADDR = nullptr;
+void* ERRORBASE = nullptr;
+TERRORPROC ERRORPROC = nullptr;
+bool STACKERROR = false;
+thread_local int CLEANUPFRAMES = 0;
+
+uint8_t ERROR_EXIT_CODE(uint32_t number) {
+  // An error never ends the program with the code of success.
+  uint8_t code = static_cast<uint8_t>(number);
+  return code != 0 ? code : 255;
+}
+
+// Each routine below keeps its own frame record (never inlined, never a sibling call), since the
+// report locates the error from it.
+
+[[gnu::noinline]] void HANDLEERRORADDRFRAME(int32_t ERRNO, void* ADDR, void* FRAME) {
+  if (ERRORPROC) ERRORPROC(ERRNO, ADDR, FRAME);
+  ERRORCODE = static_cast<uint16_t>(ERRNO);
+  ERRORADDR = ADDR;
+  ERRORBASE = FRAME;
+  if (CLEANUPFRAMES > 0) throw RunErrorUnwind{};
+  HALT(ERROR_EXIT_CODE(ERRORCODE));
+}
+
+[[gnu::noinline]] void HANDLEERRORFRAME(int32_t ERRNO, void* FRAME) {
+  HANDLEERRORADDRFRAME(ERRNO, GET_CALLER_ADDR(FRAME), GET_CALLER_FRAME(FRAME));
+}
+
+[[gnu::noinline]] void HANDLEERROR(int32_t ERRNO) { HANDLEERRORFRAME(ERRNO, __builtin_frame_address(0)); }
+
+[[gnu::noinline]] void RUNERROR(uint16_t W) {
+  ERRORCODE = W;
+  ERRORADDR = __builtin_return_address(0);
+  ERRORBASE = GET_CALLER_FRAME(__builtin_frame_address(0));
+  HALT(ERROR_EXIT_CODE(W));
+}
+
+[[gnu::noinline]] void range_error() { HANDLEERRORFRAME(201, __builtin_frame_address(0)); }
+
+[[gnu::noinline]] void overflow_error() { HANDLEERRORFRAME(215, __builtin_frame_address(0)); }
+
+[[gnu::noinline]] void io_check() {
+  uint16_t result = INOUTRES;
+  if (result == 0) return;
+  INOUTRES = 0;
+  HANDLEERRORFRAME(result, __builtin_frame_address(0));
+}
+
+[[gnu::noinline]] void stack_check(uint32_t STACK_SIZE) {
+  if (STACKERROR) return;
+  // Pointer-wide arithmetic: the stack of a 64-bit process lies far above 4 GiB.
+  uintptr_t sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  uintptr_t need = static_cast<uintptr_t>(STACK_SIZE) + 16384u;
+  if (sp <= need || sp - need <= STACKBOTTOM) {
+    STACKERROR = true;
+    HANDLEERROR(202);
+  }
+}
+
+void DOUNHANDLEDEXCEPTION() {
+  if (ERRORADDR) HALT(ERROR_EXIT_CODE(ERRORCODE));
+  RUNERROR(217);
+}
+
+}  // namespace paramlab

@@ -1,0 +1,97 @@
+// Everything a program body may call: the runtime's entry points for compiled programs.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+// The program body; each program defines it. The entry routine calls it with a nil frame pointer.
+extern "C" void program_main();
+
+namespace paramlab {
+
+// A length byte and up to 255 8-bit characters.
+struct ShortString {
+  uint8_t LEN = 0;
+  char TEXT[255];
+
+  ShortString() = default;
+  ShortString(const char* s) { assign(s, std::strlen(s)); }
+  void assign(const char* s, size_t n) {
+    LEN = static_cast<uint8_t>(n > 255 ? 255 : n);
+    std::memcpy(TEXT, s, LEN);
+  }
+  void append(const char* s, size_t n) {
+    size_t room = 255u - LEN;
+    if (n > room) n = room;
+    std::memcpy(TEXT + LEN, s, n);
+    LEN = static_cast<uint8_t>(LEN + n);
+  }
+  void append(const ShortString& s) { append(s.TEXT, s.LEN); }
+  bool operator==(const char* s) const { return std::strlen(s) == LEN && std::memcmp(TEXT, s, LEN) == 0; }
+};
+
+// A counted sequence of UTF-16 code units in the system's wide-string storage; the empty one has none.
+class WideString {
+ public:
+  WideString() = default;
+  WideString(const char16_t* units, int32_t count);
+  WideString(const WideString& other);
+  WideString(WideString&& other) noexcept : data_(other.data_), len_(other.len_) { other.data_ = nullptr; other.len_ = 0; }
+  WideString& operator=(WideString other) noexcept;
+  ~WideString();
+
+  void set_length(int32_t count);  // contents undefined afterwards; 0 releases the storage
+  int32_t length() const { return len_; }
+  char16_t* data() { return data_; }
+  const char16_t* data() const { return data_; }
+  bool empty() const { return len_ == 0; }
+
+ private:
+  char16_t* data_ = nullptr;
+  int32_t len_ = 0;
+};
+
+struct TEXTREC;
+using TEXTPROC = void (*)(TEXTREC&);
+using TPROCEDURE = void (*)();
+using TERRORPROC = void (*)(int32_t ERRNO, void* ADDR, void* FRAME);
+using TBACKTRACESTRFUNC = ShortString (*)(void* ADDR);
+
+// Program frame.
+void initialize_units();
+[[noreturn]] void DO_EXIT();
+[[noreturn]] void HALT(uint8_t code);
+extern uint16_t EXITCODE;
+extern TPROCEDURE EXITPROC;
+extern TPROCEDURE INITPROC;
+
+// A module of the program's own, initialised after the runtime's and finalised before them.
+// Must be added before initialize_units; returns false when the module table is full.
+bool add_module(TPROCEDURE init, TPROCEDURE final);
+
+// Text files.
+TEXTREC& get_input();
+TEXTREC& get_output();
+void write_text_shortstr(int32_t width, TEXTREC& file, const ShortString& text);
+void write_text_char_array(int32_t width, TEXTREC& file, const char* characters, int32_t last_index, bool zero_based);
+void write_text_widestr(int32_t width, TEXTREC& file, const WideString& text);
+void write_text_sint(int32_t width, TEXTREC& file, int32_t value);
+void write_text_uint(int32_t width, TEXTREC& file, uint32_t value);
+void write_text_char(int32_t width, TEXTREC& file, char character);
+void writeln_end(TEXTREC& file);
+void readln_end(TEXTREC& file);
+void read_text_sint(TEXTREC& F, int32_t& L);
+
+// Checks: the comparisons are made by the caller; these are called only to check or to fail.
+void io_check();
+[[noreturn]] void range_error();
+[[noreturn]] void overflow_error();
+void stack_check(uint32_t STACK_SIZE);
+[[noreturn]] void RUNERROR(uint16_t W);
+[[noreturn]] void HANDLEERROR(int32_t ERRNO);
+[[noreturn]] void HANDLEERRORADDRFRAME(int32_t ERRNO, void* ADDR, void* FRAME);
+extern TERRORPROC ERRORPROC;
+extern TBACKTRACESTRFUNC BACKTRACESTRFUNC;
+extern uint16_t MAX_FRAME_DUMP;
+
+}  // namespace paramlab

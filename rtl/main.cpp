@@ -1,0 +1,13 @@
+// The process entry: once the C++ start-up is done, the program frame takes the process.
+#include "system.h"
+
+namespace paramlab {
+
+void _mainCRTStartup() {
+  ISCONSOLE = true;
+  EXE_ENTRY();
+}
+
+}  // namespace paramlab
+
+int main() { paramlab::_mainCRTStartup(); }

@@ -1,0 +1,85 @@
+// The run-time error report: the error line, the address line, the frame dump and the empty line.
+#include "cleanup.h"
+#include "sysfile.h"
+#include "system.h"
+#include "text.h"
+
+namespace paramlab {
+
+TBACKTRACESTRFUNC BACKTRACESTRFUNC = SYSBACKTRACESTR;
+uint16_t MAX_FRAME_DUMP = 8;
+
+ShortString HEXSTR(uintptr_t value, uint8_t count) {
+  static const char digits[] = "0123456789ABCDEF";
+  ShortString s;
+  s.LEN = count;
+  for (int i = count - 1; i >= 0; --i) {
+    s.TEXT[i] = digits[value & 0xF];
+    value >>= 4;
+  }
+  return s;
+}
+
+ShortString ADDRESS_HEX(void* address) {
+  // Eight digits, more only for an address that does not fit them: never cut.
+  uintptr_t value = reinterpret_cast<uintptr_t>(address);
+  uint8_t count = 8;
+  while (count < 2 * sizeof value && (value >> (4 * count)) != 0) ++count;
+  return HEXSTR(value, count);
+}
+
+ShortString SYSBACKTRACESTR(void* ADDR) {
+  ShortString s("  $");
+  s.append(ADDRESS_HEX(ADDR));
+  return s;
+}
+
+namespace {
+
+// A frame record the walk may read: inside this thread's stack, between the walk's own frame and
+// the top recorded at entry, and aligned. Anything else ends the dump instead of faulting.
+bool readable_frame(void* frame) {
+  auto p = reinterpret_cast<uintptr_t>(frame);
+  auto low = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  return p % sizeof(void*) == 0 && p >= low && p + 2 * sizeof(void*) <= STACKTOP;
+}
+
+}  // namespace
+
+void DUMP_STACK(TEXTREC& F, void* BP) {
+  with_catching_frame([&] {
+    uintptr_t prev = reinterpret_cast<uintptr_t>(BP) - 1;
+    uint32_t I = 0;
+    const bool IS_DEV = DO_ISDEVICE(F.HANDLE);
+    while (reinterpret_cast<uintptr_t>(BP) > prev) {
+      if (!readable_frame(BP)) return;
+      void* CALLER_ADDR = GET_CALLER_ADDR(BP);
+      void* CALLER_FRAME = GET_CALLER_FRAME(BP);
+      if (!CALLER_ADDR) return;
+      write_text_shortstr(0, F, BACKTRACESTRFUNC(CALLER_ADDR));
+      writeln_end(F);
+      if (!CALLER_FRAME) return;
+      ++I;
+      if ((I > MAX_FRAME_DUMP && IS_DEV) || I > 256) return;
+      prev = reinterpret_cast<uintptr_t>(BP);
+      BP = CALLER_FRAME;
+    }
+  });
+}
+
+void WRITE_ERROR_REPORT() {
+  if (!ERRORADDR) return;
+  // What the program wrote to the same handle goes out first, so the report follows all of it.
+  if (OUTPUT.MODE == FMOUTPUT && OUTPUT.HANDLE == STDOUT.HANDLE) FLUSH(OUTPUT);
+  write_text_shortstr(0, STDOUT, "Runtime error ");
+  write_text_uint(0, STDOUT, ERRORCODE);
+  write_text_shortstr(0, STDOUT, " at $");
+  write_text_shortstr(0, STDOUT, ADDRESS_HEX(ERRORADDR));
+  writeln_end(STDOUT);
+  write_text_shortstr(0, STDOUT, BACKTRACESTRFUNC(ERRORADDR));
+  writeln_end(STDOUT);
+  DUMP_STACK(STDOUT, ERRORBASE);
+  writeln_end(STDOUT);
+}
+
+}  // namespace paramlab

@@ -1,0 +1,245 @@
+// Device transfers: the console road and the byte road of text, closing, the device test, positioning.
+#include "sysfile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "osapi.h"
+#include "unicode.h"
+#include "widestr.h"
+
+namespace paramlab {
+
+TFILEENCODING DEFAULTFILEENCODING = FE8BIT;
+bool STDINPUTISCONSOLE = false;
+bool STDOUTPUTISCONSOLE = false;
+bool STDERRORISCONSOLE = false;
+
+namespace {
+
+decltype(&SetFilePointerEx) SETFILEPOINTEREX = nullptr;
+
+void fail_from_last_error() {
+  ERRNO = static_cast<int32_t>(GetLastError());
+  ERRNO2INOUTRES();
+}
+
+// A read that fails because the writer has gone is the end of the input, not an error.
+void fail_read_from_last_error() {
+  ERRNO = static_cast<int32_t>(GetLastError());
+  if (ERRNO == ERROR_BROKEN_PIPE) {
+    ERRNO = 0;
+    return;
+  }
+  ERRNO2INOUTRES();
+}
+
+TFILEENCODING resolve(TFILEENCODING e) { return e == FEDEFAULT ? DEFAULTFILEENCODING : e; }
+
+bool console_output(uint32_t H) {
+  return (H == STDOUTPUTHANDLE && STDOUTPUTISCONSOLE) || (H == STDERRORHANDLE && STDERRORISCONSOLE);
+}
+bool console_input(uint32_t H) { return H == STDINPUTHANDLE && STDINPUTISCONSOLE; }
+
+// Bytes a read took from a handle that cannot move back (a pipe, a terminal) and could not
+// convert yet: the start of a character whose rest comes with the next read. At most a few
+// bytes per handle, kept until that read.
+struct Carry {
+  uint32_t handle;
+  uint8_t count;
+  uint8_t bytes[4];
+};
+std::vector<Carry> carries;
+
+Carry* find_carry(uint32_t h) {
+  for (Carry& c : carries)
+    if (c.handle == h) return &c;
+  return nullptr;
+}
+
+// Moves the carried bytes of h to dest; returns their count.
+uint32_t take_carry(uint32_t h, uint8_t* dest) {
+  Carry* c = find_carry(h);
+  if (!c) return 0;
+  uint32_t n = c->count;
+  std::memcpy(dest, c->bytes, n);
+  *c = carries.back();
+  carries.pop_back();
+  return n;
+}
+
+void keep_carry(uint32_t h, const uint8_t* bytes, uint32_t n) {
+  if (n == 0) return;
+  Carry c{h, static_cast<uint8_t>(n), {}};
+  std::memcpy(c.bytes, bytes, n);
+  carries.push_back(c);
+}
+
+// Length of the incomplete last character of bytes in the ANSI code page.
+uint32_t ansi_incomplete_tail(const uint8_t* bytes, uint32_t count) {
+  if (GetACP() == CP_UTF8) return utf8_incomplete_tail(bytes, count);
+  uint32_t i = 0;
+  while (i < count) i += IsDBCSLeadByte(bytes[i]) ? 2 : 1;
+  return i > count ? 1 : 0;
+}
+
+// Hands back bytes that a read took but did not convert: by moving the position back where the
+// handle allows it, else by keeping them for its next read.
+void hand_back(uint32_t H, bool seekable, const uint8_t* bytes, uint32_t n) {
+  if (n == 0) return;
+  if (seekable) DO_SEEK_CURRENT(H, -static_cast<int64_t>(n));
+  else keep_carry(H, bytes, n);
+}
+
+bool read_bytes(uint32_t H, void* target, uint32_t asked, uint32_t& got) {
+  DWORD n = 0;
+  if (!ReadFile(os_handle(H), target, asked, &n, nullptr)) {
+    fail_read_from_last_error();
+    got = 0;
+    return false;
+  }
+  got = n;
+  return true;
+}
+
+int32_t read_8bit(uint32_t H, char16_t* ADDR, int32_t LEN, bool seekable) {
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[static_cast<size_t>(LEN)]);
+  uint32_t kept = seekable ? 0 : take_carry(H, buffer.get());
+  uint32_t asked = static_cast<uint32_t>(LEN) - kept;
+  uint32_t got = 0;
+  read_bytes(H, buffer.get() + kept, asked, got);
+  uint32_t N = kept + got;
+  if (N == 0) return 0;
+  // At the end of the input an incomplete character is converted as it stands.
+  bool at_end = got == 0 || (seekable && got < asked);
+  uint32_t tail = at_end ? 0 : ansi_incomplete_tail(buffer.get(), N);
+  hand_back(H, seekable, buffer.get() + N - tail, tail);
+  if (N == tail) return 0;
+  return MULTIBYTETOWIDECHAR(CP_ACP, MB_PRECOMPOSED, reinterpret_cast<LPCCH>(buffer.get()),
+                             static_cast<int>(N - tail), os_wide(ADDR), static_cast<int>(N));
+}
+
+int32_t read_utf8(uint32_t H, char16_t* ADDR, int32_t LEN, bool seekable) {
+  // A seekable file is asked for the longest form of a full buffer and moves back over the
+  // surplus. A pipe or terminal is asked for no more bytes than the buffer has characters, so the
+  // only surplus is a character cut off at the end of the read, which is kept for the next.
+  uint32_t capacity = seekable ? 3u * static_cast<uint32_t>(LEN) : static_cast<uint32_t>(LEN);
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[capacity]);
+  uint32_t kept = seekable ? 0 : take_carry(H, buffer.get());
+  uint32_t got = 0;
+  read_bytes(H, buffer.get() + kept, capacity - kept, got);
+  uint32_t N = kept + got;
+  uint32_t consumed = 0;
+  uint32_t result = UTF8TOUNICODE(ADDR, static_cast<uint32_t>(LEN), buffer.get(), N, consumed);
+  // A sequence cut off by the end of the input never appears.
+  if (!(got == 0 && !seekable)) hand_back(H, seekable, buffer.get() + consumed, N - consumed);
+  return static_cast<int32_t>(result);
+}
+
+int32_t read_utf16(uint32_t H, char16_t* ADDR, int32_t LEN, bool seekable) {
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(ADDR);
+  uint32_t kept = seekable ? 0 : take_carry(H, bytes);
+  uint32_t got = 0;
+  read_bytes(H, bytes + kept, 2u * static_cast<uint32_t>(LEN) - kept, got);
+  uint32_t N = kept + got;
+  // An odd last byte of a file is dropped; from a pipe it is the first half of the next unit.
+  if ((N & 1) && !seekable && got != 0) keep_carry(H, bytes + N - 1, 1);
+  return static_cast<int32_t>(N / 2);
+}
+
+}  // namespace
+
+int32_t DO_WRITE_TEXT(uint32_t H, const char16_t* ADDR, int32_t LEN, TFILEENCODING ENCODING) {
+  if (console_output(H)) {
+    DWORD written = 0;
+    if (!WRITECONSOLEW(os_handle(H), ADDR, static_cast<DWORD>(LEN), &written, nullptr)) {
+      fail_from_last_error();
+      written = 0;
+    }
+    return static_cast<int32_t>(written);
+  }
+  const void* bytes = ADDR;
+  uint32_t L = 0;
+  std::string ansi;
+  std::unique_ptr<uint8_t[]> utf8;
+  TFILEENCODING E = resolve(ENCODING);
+  switch (E) {
+    case FE8BIT:
+      WIDESTRINGMANAGER.WIDE2ANSIMOVEPROC(ADDR, ansi, LEN);
+      bytes = ansi.data();
+      L = static_cast<uint32_t>(ansi.size());
+      break;
+    case FEUTF8:
+      utf8.reset(new uint8_t[3u * static_cast<uint32_t>(LEN)]);
+      L = UNICODETOUTF8(utf8.get(), 3u * static_cast<uint32_t>(LEN), ADDR, static_cast<uint32_t>(LEN));
+      bytes = utf8.get();
+      break;
+    case FEUTF16:
+      L = 2u * static_cast<uint32_t>(LEN);
+      break;
+    default:
+      // No such byte form: nothing reaches the device, and the caller sees a failed write.
+      return 0;
+  }
+  DWORD written = 0;
+  if (!WriteFile(os_handle(H), bytes, L, &written, nullptr)) {
+    fail_from_last_error();
+    written = 0;
+  }
+  if (E == FEUTF16) return static_cast<int32_t>(written / 2);
+  return (L > 0 && written == L) ? LEN : 0;
+}
+
+int32_t DO_READ_TEXT(uint32_t H, char16_t* ADDR, int32_t LEN, TFILEENCODING ENCODING) {
+  if (console_input(H)) {
+    DWORD got = 0;
+    if (!READCONSOLEW(os_handle(H), ADDR, static_cast<DWORD>(LEN), &got, nullptr)) {
+      fail_read_from_last_error();
+      got = 0;
+    }
+    return static_cast<int32_t>(got);
+  }
+  bool seekable = GetFileType(os_handle(H)) == FILE_TYPE_DISK;
+  switch (resolve(ENCODING)) {
+    case FE8BIT: return read_8bit(H, ADDR, LEN, seekable);
+    case FEUTF8: return read_utf8(H, ADDR, LEN, seekable);
+    case FEUTF16: return read_utf16(H, ADDR, LEN, seekable);
+    default: return 0;  // no such byte form: nothing is read
+  }
+}
+
+bool DO_ISDEVICE(uint32_t HANDLE) { return GetFileType(os_handle(HANDLE)) == FILE_TYPE_CHAR; }
+
+void DO_CLOSE(uint32_t H) {
+  if (DO_ISDEVICE(H)) return;
+  CloseHandle(os_handle(H));
+  if (Carry* c = find_carry(H)) {
+    *c = carries.back();
+    carries.pop_back();
+  }
+}
+
+void DO_SEEK_CURRENT(uint32_t HANDLE, int64_t POS) {
+  if (SETFILEPOINTEREX) {
+    LARGE_INTEGER distance;
+    distance.QuadPart = POS;
+    if (!SETFILEPOINTEREX(os_handle(HANDLE), distance, nullptr, FILE_CURRENT)) fail_from_last_error();
+    return;
+  }
+  if (SetFilePointer(os_handle(HANDLE), static_cast<LONG>(POS), nullptr, FILE_CURRENT) == 0xFFFFFFFFu)
+    fail_from_last_error();
+}
+
+void SETUPPROCVARS() {
+  SETFILEPOINTEREX = nullptr;
+  if (HMODULE kernel = LoadLibraryA("kernel32")) {
+    SETFILEPOINTEREX = reinterpret_cast<decltype(&SetFilePointerEx)>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "SetFilePointerEx")));
+    FreeLibrary(kernel);
+  }
+}
+
+}  // namespace paramlab

@@ -1,0 +1,60 @@
+// The one exit path of every run: exit procedures, finalisers, the report, the flushes, the end.
+#include "cleanup.h"
+#include "osapi.h"
+#include "system.h"
+#include "text.h"
+
+namespace paramlab {
+
+void FINALIZEUNITS() {
+  while (INITFINAL.INITCOUNT > 0) {
+    TPROCEDURE final = INITFINAL.PROCS[INITFINAL.INITCOUNT - 1].FINAL;
+    INITFINAL.INITCOUNT -= 1;
+    if (final) final();
+  }
+}
+
+void INTERNALEXIT() {
+  // The frames of whatever called the exit never resume: an error from here on starts afresh.
+  CLEANUPFRAMES = 0;
+  while (EXITPROC) {
+    INOUTRES = 0;
+    TPROCEDURE proc = EXITPROC;
+    EXITPROC = nullptr;
+    proc();
+  }
+  FINALIZEUNITS();
+  WRITE_ERROR_REPORT();
+  const bool flushes_clean = INOUTRES == 0;
+  FLUSH(OUTPUT);
+  FLUSH(ERROUTPUT);
+  FLUSH(STDOUT);
+  FLUSH(STDERR);
+  // Output that could not be written is a failure, not a success.
+  if (flushes_clean && INOUTRES != 0 && !ERRORADDR) EXITCODE = 101;
+  RELEASE_ARGUMENTS();
+}
+
+void SYSTEM_EXIT() {
+  if (!ISCONSOLE) {
+    CLOSE(STDERR);
+    CLOSE(STDOUT);
+    CLOSE(ERROUTPUT);
+    CLOSE(INPUT);
+    CLOSE(OUTPUT);
+  }
+  REMOVE_EXCEPTION_HANDLERS();
+  ExitProcess(EXITCODE);
+}
+
+void DO_EXIT() {
+  INTERNALEXIT();
+  SYSTEM_EXIT();
+}
+
+void HALT(uint8_t code) {
+  EXITCODE = code;
+  DO_EXIT();
+}
+
+}  // namespace paramlab

@@ -1,0 +1,161 @@
+// Text-file records: the standard files, assigning, the procedure slots, buffering, flush and close.
+#include "text.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "sysfile.h"
+#include "system.h"
+#include "widestr.h"
+
+namespace paramlab {
+
+TTEXTLINEBREAKSTYLE DEFAULTTEXTLINEBREAKSTYLE = TLBSCRLF;
+const char16_t LINEENDING[2] = {u'\r', u'\n'};
+bool CTRLZMARKSEOF = true;
+
+uint32_t STDINPUTHANDLE = 0;
+uint32_t STDOUTPUTHANDLE = 0;
+uint32_t STDERRORHANDLE = 0;
+
+thread_local uint16_t INOUTRES = 0;
+thread_local TEXTREC INPUT;
+thread_local TEXTREC OUTPUT;
+thread_local TEXTREC ERROUTPUT;
+thread_local TEXTREC STDOUT;
+thread_local TEXTREC STDERR;
+
+TEXTREC& get_input() { return INPUT; }
+TEXTREC& get_output() { return OUTPUT; }
+
+int32_t LINEEND_LENGTH(const TEXTREC& file) {
+  if (file.LINEEND[1] == 0) return 1;
+  if (file.LINEEND[2] == 0) return 2;
+  return 3;
+}
+
+// A name longer than the record holds is cut to its first 255 characters, as a path that long
+// cannot be opened anyway and cutting keeps the record well-formed.
+void ASSIGN(TEXTREC& file, const char16_t* name, int32_t name_length, TFILEENCODING encoding) {
+  std::memset(&file, 0, sizeof file);
+  file.HANDLE = UNUSEDHANDLE;
+  file.MODE = FMCLOSED;
+  file.BUFSIZE = TEXTRECBUFSIZE;
+  file.BUFPTR = file.BUFFER;
+  file.OPENFUNC = FILEOPENFUNC;
+  file.ENCODING = encoding;
+  switch (DEFAULTTEXTLINEBREAKSTYLE) {
+    case TLBSLF: file.LINEEND[0] = u'\n'; break;
+    case TLBSCRLF: std::copy(LINEENDING, LINEENDING + 2, file.LINEEND); break;
+    case TLBSCR: file.LINEEND[0] = u'\r'; break;
+  }
+  int32_t n = std::clamp(name_length, 0, TEXTRECNAMELENGTH - 1);
+  if (name && n > 0) std::copy(name, name + n, file.NAME);
+}
+
+void ASSIGN(TEXTREC& file, const char* name) {
+  // An empty name converts nothing, so the standard files can be assigned before the
+  // conversions exist.
+  size_t n = name ? std::strlen(name) : 0;
+  if (n == 0) {
+    ASSIGN(file, nullptr, 0, FEDEFAULT);
+    return;
+  }
+  WideString wide;
+  WIDESTRINGMANAGER.ANSI2WIDEMOVEPROC(name, wide, static_cast<int32_t>(n));
+  ASSIGN(file, wide.data(), wide.length(), FEDEFAULT);
+}
+
+void OPENSTDIO(TEXTREC& file, int32_t mode, uint32_t handle) {
+  ASSIGN(file, "");
+  file.HANDLE = handle;
+  file.MODE = mode;
+  file.CLOSEFUNC = FILECLOSEFUNC;
+  switch (mode) {
+    case FMINPUT:
+      file.INOUTFUNC = FILEREADFUNC;
+      break;
+    case FMOUTPUT:
+      file.INOUTFUNC = FILEWRITEFUNC;
+      if (DO_ISDEVICE(handle)) file.FLUSHFUNC = FILEWRITEFUNC;
+      break;
+    default:
+      HANDLEERROR(102);
+  }
+}
+
+void FILEWRITEFUNC(TEXTREC& file) {
+  if (file.BUFPOS == 0) return;
+  if (DO_WRITE_TEXT(file.HANDLE, file.BUFPTR, file.BUFPOS, file.ENCODING) != file.BUFPOS) INOUTRES = 101;
+  file.BUFPOS = 0;
+}
+
+void FILEREADFUNC(TEXTREC& file) {
+  file.BUFEND = DO_READ_TEXT(file.HANDLE, file.BUFPTR, file.BUFSIZE, file.ENCODING);
+  file.BUFPOS = 0;
+}
+
+void FILECLOSEFUNC(TEXTREC& file) {
+  DO_CLOSE(file.HANDLE);
+  file.HANDLE = UNUSEDHANDLE;
+}
+
+// Opening a file by name reports "file not found" until named files have their own module;
+// no program of this system opens one.
+void FILEOPENFUNC(TEXTREC&) { INOUTRES = 2; }
+
+void write_buffer(TEXTREC& file, const char16_t* characters, int32_t count) {
+  int32_t left = file.BUFSIZE - file.BUFPOS;
+  while (count > left) {
+    std::copy(characters, characters + left, file.BUFPTR + file.BUFPOS);
+    file.BUFPOS += left;
+    characters += left;
+    count -= left;
+    file.INOUTFUNC(file);
+    left = file.BUFSIZE - file.BUFPOS;
+  }
+  if (count > 0) std::copy(characters, characters + count, file.BUFPTR + file.BUFPOS);
+  file.BUFPOS += std::max(count, 0);
+}
+
+void write_blanks(TEXTREC& file, int32_t count) {
+  int32_t left = file.BUFSIZE - file.BUFPOS;
+  while (count > left) {
+    std::fill(file.BUFPTR + file.BUFPOS, file.BUFPTR + file.BUFPOS + left, u' ');
+    file.BUFPOS += left;
+    count -= left;
+    file.INOUTFUNC(file);
+    left = file.BUFSIZE - file.BUFPOS;
+  }
+  if (count > 0) std::fill(file.BUFPTR + file.BUFPOS, file.BUFPTR + file.BUFPOS + count, u' ');
+  file.BUFPOS += std::max(count, 0);
+}
+
+void FLUSH(TEXTREC& file) {
+  if (INOUTRES != 0) return;
+  switch (file.MODE) {
+    case FMOUTPUT: file.INOUTFUNC(file); break;
+    case FMINPUT: INOUTRES = 105; break;
+    default: INOUTRES = 103;
+  }
+}
+
+void CLOSE(TEXTREC& file) {
+  if (INOUTRES != 0) return;
+  switch (file.MODE) {
+    case FMINPUT:
+    case FMOUTPUT:
+    case FMAPPEND:
+      if (file.MODE == FMOUTPUT) file.INOUTFUNC(file);
+      if (file.HANDLE != STDINPUTHANDLE && file.HANDLE != STDOUTPUTHANDLE && file.HANDLE != STDERRORHANDLE)
+        file.CLOSEFUNC(file);
+      file.MODE = FMCLOSED;
+      file.BUFPOS = 0;
+      file.BUFEND = 0;
+      break;
+    default:
+      INOUTRES = 103;
+  }
+}
+
+}  // namespace paramlab

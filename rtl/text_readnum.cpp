@@ -1,0 +1,147 @@
+// Reading whole numbers from text files: skipping blanks, collecting a token, converting it.
+#include <string>
+
+#include "text.h"
+#include "widestr.h"
+
+namespace paramlab {
+
+namespace {
+
+constexpr int32_t TOKEN_LIMIT = 255;
+constexpr uint32_t MAXSINTVALUE = 2147483647u;
+constexpr uint32_t MAXUINTVALUE = 4294967295u;
+
+inline bool at_end(const TEXTREC& f) {
+  return f.BUFPOS >= f.BUFEND || (CTRLZMARKSEOF && f.BUFPTR[f.BUFPOS] == 26);
+}
+inline bool is_blank(char16_t c) { return c <= 32; }
+inline void refill(TEXTREC& f) { f.INOUTFUNC(f); }
+
+}  // namespace
+
+bool NEXTCHAR(TEXTREC& F, char16_t* S, int32_t& S_LEN) {
+  if (at_end(F)) return false;
+  if (S_LEN < TOKEN_LIMIT) S[S_LEN++] = F.BUFPTR[F.BUFPOS];
+  F.BUFPOS += 1;
+  if (F.BUFPOS >= F.BUFEND) refill(F);
+  return true;
+}
+
+bool IGNORESPACES(TEXTREC& F) {
+  if (at_end(F)) return false;
+  char16_t scratch[TOKEN_LIMIT];
+  int32_t scratch_len = 0;
+  while (is_blank(F.BUFPTR[F.BUFPOS])) {
+    scratch_len = 0;
+    NEXTCHAR(F, scratch, scratch_len);
+    if (at_end(F)) break;
+  }
+  return true;
+}
+
+void READNUMERIC(TEXTREC& F, char16_t* S, int32_t& S_LEN) {
+  for (;;) {
+    if (!NEXTCHAR(F, S, S_LEN)) return;
+    if (S_LEN >= TOKEN_LIMIT) return;
+    if (F.BUFPOS >= F.BUFEND) return;
+    if (is_blank(F.BUFPTR[F.BUFPOS])) return;
+  }
+}
+
+void read_text_sint(TEXTREC& F, int32_t& L) {
+  L = 0;
+  if (INOUTRES != 0) return;
+  if (F.MODE != FMINPUT) {
+    INOUTRES = (F.MODE == FMOUTPUT || F.MODE == FMAPPEND) ? 104 : 103;
+    return;
+  }
+  if (F.BUFPOS >= F.BUFEND) refill(F);
+  char16_t HS[TOKEN_LIMIT];
+  int32_t HS_LEN = 0;
+  if (IGNORESPACES(F)) {
+    if (at_end(F)) return;
+    READNUMERIC(F, HS, HS_LEN);
+  }
+  if (HS_LEN == 0) return;
+  int32_t code = 0;
+  L = val_sint_wide(4, HS, HS_LEN, code);
+  if (code != 0) {
+    INOUTRES = 106;
+    L = 0;
+  }
+}
+
+int32_t val_sint_wide(int32_t DESTSIZE, const char16_t* S, int32_t S_LEN, int32_t& CODE) {
+  if (S_LEN > TOKEN_LIMIT) {
+    CODE = 256;
+    return 0;
+  }
+  std::string narrow;
+  if (S_LEN > 0) WIDESTRINGMANAGER.WIDE2ANSIMOVEPROC(S, narrow, S_LEN);
+  ShortString s;
+  s.assign(narrow.data(), narrow.size());
+  return val_sint(DESTSIZE, s, CODE);
+}
+
+int32_t INITVAL(const ShortString& S, bool& NEGATIV, uint8_t& BASE) {
+  int32_t pos = 1;
+  const int32_t len = S.LEN;
+  auto at = [&](int32_t p) { return S.TEXT[p - 1]; };
+  while (pos <= len && (at(pos) == ' ' || at(pos) == '\t')) ++pos;
+  NEGATIV = false;
+  if (pos <= len) {
+    if (at(pos) == '-') {
+      NEGATIV = true;
+      ++pos;
+    } else if (at(pos) == '+') {
+      ++pos;
+    }
+  }
+  BASE = 10;
+  if (pos <= len) {
+    switch (at(pos)) {
+      case '$': BASE = 16; ++pos; break;
+      case '%': BASE = 2; ++pos; break;
+      case '&': BASE = 8; ++pos; break;
+      case '0':
+        if (pos < len && (at(pos + 1) == 'x' || at(pos + 1) == 'X')) {
+          BASE = 16;
+          pos += 2;
+        }
+        break;
+    }
+  }
+  while (pos < len && at(pos) == '0') ++pos;
+  return pos;
+}
+
+int32_t val_sint(int32_t DESTSIZE, const ShortString& S, int32_t& CODE) {
+  bool negative = false;
+  uint8_t base = 10;
+  CODE = INITVAL(S, negative, base);
+  if (CODE > S.LEN) return 0;
+  const uint32_t max_prev = MAXUINTVALUE / base;
+  const uint32_t max_new = base == 10 ? MAXSINTVALUE + (negative ? 1u : 0u) : MAXUINTVALUE;
+  uint32_t temp = 0;
+  for (; CODE <= S.LEN; ++CODE) {
+    char c = S.TEXT[CODE - 1];
+    uint32_t u = 16;
+    if (c >= '0' && c <= '9') u = static_cast<uint32_t>(c - '0');
+    else if (c >= 'A' && c <= 'F') u = static_cast<uint32_t>(c - 'A' + 10);
+    else if (c >= 'a' && c <= 'f') u = static_cast<uint32_t>(c - 'a' + 10);
+    uint32_t prev = temp;
+    temp *= base;
+    if (u >= base || max_new - u < temp || prev > max_prev) return 0;
+    temp += u;
+  }
+  CODE = 0;
+  uint32_t result = negative ? 0u - temp : temp;
+  if (!negative && base != 10) {
+    if (DESTSIZE == 1) result = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(result)));
+    else if (DESTSIZE == 2) result = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(result)));
+  }
+  return static_cast<int32_t>(result);
+}
+
+}  // namespace paramlab

@@ -1,0 +1,91 @@
+// Wide strings in the system's string storage, and the wide-string manager's conversions.
+#include "widestr.h"
+
+#include <algorithm>
+
+#include "osapi.h"
+#include "system.h"
+#include "unicode.h"
+
+namespace paramlab {
+
+namespace {
+
+char16_t* allocate_units(const char16_t* units, int32_t count) {
+  if (count <= 0) return nullptr;
+  BSTR p = SysAllocStringLen(os_wide(units), static_cast<UINT>(count));
+  if (!p) HANDLEERROR(203);  // the system cannot hold the string
+  return reinterpret_cast<char16_t*>(p);
+}
+
+void release_units(char16_t* p) {
+  if (p) SysFreeString(reinterpret_cast<BSTR>(p));
+}
+
+}  // namespace
+
+WideString::WideString(const char16_t* units, int32_t count) : data_(allocate_units(units, count)), len_(count > 0 ? count : 0) {}
+
+WideString::WideString(const WideString& other) : data_(allocate_units(other.data_, other.len_)), len_(other.len_) {}
+
+WideString& WideString::operator=(WideString other) noexcept {
+  std::swap(data_, other.data_);
+  std::swap(len_, other.len_);
+  return *this;
+}
+
+WideString::~WideString() { release_units(data_); }
+
+void WideString::set_length(int32_t count) {
+  if (count == len_) return;
+  char16_t* p = allocate_units(nullptr, count);
+  if (p && data_) std::copy(data_, data_ + std::min(count, len_), p);
+  release_units(data_);
+  data_ = p;
+  len_ = count > 0 ? count : 0;
+}
+
+TWIDESTRINGMANAGER WIDESTRINGMANAGER{};
+
+void DEFAULTWIDE2ANSIMOVE(const char16_t* SOURCE, std::string& DEST, int32_t LEN) {
+  DEST.resize(static_cast<size_t>(std::max(LEN, 0)));
+  for (int32_t i = 0; i < LEN; ++i) DEST[i] = SOURCE[i] < 256 ? static_cast<char>(SOURCE[i]) : '?';
+}
+
+void DEFAULTANSI2WIDEMOVE(const char* SOURCE, WideString& DEST, int32_t LEN) {
+  DEST.set_length(LEN);
+  for (int32_t i = 0; i < LEN; ++i) DEST.data()[i] = static_cast<unsigned char>(SOURCE[i]);
+}
+
+void INITWIDESTRINGMANAGER() {
+  WIDESTRINGMANAGER = TWIDESTRINGMANAGER{};
+  WIDESTRINGMANAGER.WIDE2ANSIMOVEPROC = DEFAULTWIDE2ANSIMOVE;
+  WIDESTRINGMANAGER.ANSI2WIDEMOVEPROC = DEFAULTANSI2WIDEMOVE;
+}
+
+void WIN32WIDE2ANSIMOVE(const char16_t* SOURCE, std::string& DEST, int32_t LEN) {
+  if (LEN <= 0) {
+    DEST.clear();
+    return;
+  }
+  int needed = WIDECHARTOMULTIBYTE(CP_ACP, 0, os_wide(SOURCE), LEN, nullptr, 0, nullptr, nullptr);
+  DEST.resize(static_cast<size_t>(std::max(needed, 0)));
+  if (needed > 0) WIDECHARTOMULTIBYTE(CP_ACP, 0, os_wide(SOURCE), LEN, DEST.data(), needed, nullptr, nullptr);
+}
+
+void WIN32ANSI2WIDEMOVE(const char* SOURCE, WideString& DEST, int32_t LEN) {
+  if (LEN <= 0) {
+    DEST.set_length(0);
+    return;
+  }
+  int needed = MULTIBYTETOWIDECHAR(CP_ACP, MB_PRECOMPOSED, SOURCE, LEN, nullptr, 0);
+  DEST.set_length(std::max(needed, 0));
+  if (needed > 0) MULTIBYTETOWIDECHAR(CP_ACP, MB_PRECOMPOSED, SOURCE, LEN, os_wide(DEST.data()), needed);
+}
+
+void INITWIN32WIDESTRINGS() {
+  WIDESTRINGMANAGER.WIDE2ANSIMOVEPROC = WIN32WIDE2ANSIMOVE;
+  WIDESTRINGMANAGER.ANSI2WIDEMOVEPROC = WIN32ANSI2WIDEMOVE;
+}
+
+}  // namespace paramlab

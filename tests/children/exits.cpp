@@ -1,0 +1,155 @@
+// A child program for tests of the exit path, the checks and the report; its first argument picks the case.
+#include <cstdlib>
+#include <cstring>
+
+#include "paramlab.h"
+#include "system.h"
+#include "text.h"
+#include "widestr.h"
+
+using namespace paramlab;
+
+namespace {
+
+void say(const char* text) {
+  write_text_shortstr(0, get_output(), text);
+  io_check();
+  writeln_end(get_output());
+  io_check();
+}
+
+// A procedure of the program: its stack check first, then depth more frames below it.
+[[gnu::noinline]] void recurse(int depth, void (*at_bottom)()) {
+  stack_check(64);
+  volatile char frame[48];
+  frame[0] = static_cast<char>(depth);
+  if (depth > 0) recurse(depth - 1, at_bottom);
+  else at_bottom();
+  frame[1] = frame[0];
+}
+
+[[gnu::noinline]] void forever(int depth) {
+  stack_check(256);
+  volatile char frame[200];
+  frame[0] = static_cast<char>(depth);
+  if (depth >= 0) forever(depth + 1);
+  frame[1] = frame[0];
+}
+
+TPROCEDURE saved_exitproc;
+void exit_c() { say("exit C"); }
+void exit_a() {
+  say("exit A");
+  EXITPROC = exit_c;
+}
+void exit_b() {
+  say("exit B");
+  EXITPROC = saved_exitproc;
+}
+
+void init_x() { say("init X"); }
+void final_x() { say("final X"); }
+void init_y() { say("init Y"); }
+void final_y() { say("final Y"); }
+
+void failing_exitproc() {
+  say("exit proc fails");
+  range_error();
+}
+void second_stack_check() {
+  stack_check(1u << 30);  // far more than the stack holds: only the latch lets it pass
+  say("second stack check passed");
+}
+
+int backtrace_calls = 0;
+int failing_call = 0;
+ShortString failing_backtrace(void* addr) {
+  if (++backtrace_calls == failing_call) HANDLEERROR(204);
+  return SYSBACKTRACESTR(addr);
+}
+
+bool move_failed = false;
+void failing_move(const char* source, WideString& dest, int32_t len) {
+  WIN32ANSI2WIDEMOVE(source, dest, len);
+  if (!move_failed) {
+    move_failed = true;
+    HANDLEERROR(204);
+  }
+}
+
+bool is(const char* name) { return ARGC > 1 && std::strcmp(ARGV[1], name) == 0; }
+
+}  // namespace
+
+extern "C" void program_main() {
+  // A run-time error before the standard files are open shows nothing and keeps its number.
+  if (!INITFINAL.INITCOUNT && std::getenv("PARAMLAB_CHILD_EARLY")) RUNERROR(255);
+  add_module(init_x, final_x);
+  add_module(init_y, final_y);
+  initialize_units();
+  TEXTREC& out = get_output();
+  if (is("write16")) {
+    write_text_char_array(0, out, "Didesnis: ", 9, true);
+    io_check();
+    write_text_sint(4, out, 12);
+    io_check();
+    writeln_end(out);
+    io_check();
+    readln_end(get_input());
+    io_check();
+  } else if (is("skipline")) {
+    readln_end(get_input());
+    io_check();
+    readln_end(get_input());
+    io_check();
+    say("done");
+  } else if (is("halt3")) {
+    say("before halt");
+    HALT(3);
+  } else if (is("exitprocs")) {
+    EXITPROC = exit_a;
+    saved_exitproc = EXITPROC;
+    EXITPROC = exit_b;
+  } else if (is("noline")) {
+    write_text_shortstr(0, out, "tail");
+    io_check();
+  } else if (is("range")) {
+    say("line before");
+    range_error();
+  } else if (is("overflow")) {
+    overflow_error();
+  } else if (is("stack")) {
+    EXITPROC = second_stack_check;
+    forever(0);
+  } else if (is("io1113") || is("io256")) {
+    INOUTRES = is("io1113") ? 1113 : 256;
+    io_check();
+  } else if (is("chain20")) {
+    recurse(18, range_error);  // 19 frames of recurse and the body's own
+  } else if (is("nilbase")) {
+    HANDLEERRORADDRFRAME(204, reinterpret_cast<void*>(&program_main), nullptr);
+  } else if (is("notrising") || is("badchain")) {
+    void* below[2] = {nullptr, nullptr};
+    void* frame[2] = {is("notrising") ? static_cast<void*>(below) : reinterpret_cast<void*>(0x10),
+                      reinterpret_cast<void*>(&program_main)};
+    HANDLEERRORADDRFRAME(204, reinterpret_cast<void*>(&program_main), frame);
+  } else if (is("dumperror")) {
+    failing_call = 3;  // the error line's address is call 1; the dump's second frame line fails
+    BACKTRACESTRFUNC = failing_backtrace;
+    recurse(3, range_error);
+  } else if (is("reporterror")) {
+    failing_call = 1;  // the address line of the first report fails
+    BACKTRACESTRFUNC = failing_backtrace;
+    range_error();
+  } else if (is("writeerror")) {
+    WIDESTRINGMANAGER.ANSI2WIDEMOVEPROC = failing_move;
+    say("never written");
+  } else if (is("nested")) {
+    EXITPROC = failing_exitproc;
+    say("body ends");
+  } else {
+    say("unknown case");
+    HALT(99);
+  }
+  DO_EXIT();
+}

@@ -1,0 +1,162 @@
+// Reading whole numbers: the token syntax and bounds, blanks and line ends, the end of input.
+#include <gtest/gtest.h>
+
+#include "text_fixture.h"
+
+namespace paramlab {
+namespace {
+
+using testing::TextFileTest;
+
+struct Token {
+  std::u16string token;
+  int32_t value;
+  uint16_t inoutres;
+};
+
+std::u16string repeat(char16_t c, size_t n) { return std::u16string(n, c); }
+
+class ReadNumber : public TextFileTest {
+ protected:
+  int32_t read(TEXTREC& f) {
+    int32_t L = -99;
+    read_text_sint(f, L);
+    return L;
+  }
+};
+
+TEST_F(ReadNumber, TokenTable) {
+  const Token cases[] = {
+      {u"12", 12, 0},
+      {u"-5", -5, 0},
+      {u"+5", 5, 0},
+      {u"007", 7, 0},
+      {u"-0", 0, 0},
+      {u"$1F", 31, 0},
+      {u"$1f", 31, 0},
+      {u"0x1f", 31, 0},
+      {u"0X1F", 31, 0},
+      {u"%101", 5, 0},
+      {u"&17", 15, 0},
+      {u"-0x10", -16, 0},
+      {u"32768", 32768, 0},
+      {u"2147483647", 2147483647, 0},
+      {u"2147483648", 0, 106},
+      {u"-2147483648", INT32_MIN, 0},
+      {u"-2147483649", 0, 106},
+      {u"$FFFFFFFF", -1, 0},
+      {u"$100000000", 0, 106},
+      {u"-$FFFFFFFF", 1, 0},
+      {u"%" + repeat(u'1', 32), -1, 0},
+      {u"&3" + repeat(u'7', 10), -1, 0},
+      {u"&4" + repeat(u'0', 10), 0, 106},
+      {u"$FFFF", 65535, 0},
+      {u"abc", 0, 106},
+      {u"12abc", 0, 106},
+      {u"1A", 0, 106},
+      {u"1e3", 0, 106},
+      {u"3.0", 0, 106},
+      {u"12,5", 0, 106},
+      {u"-", 0, 106},
+      {u"+", 0, 106},
+      {u"$", 0, 106},
+      {u"%", 0, 106},
+      {u"&", 0, 106},
+      {u"0x", 0, 106},
+      {u"--5", 0, 106},
+      {u"+-5", 0, 106},
+      {u"5-", 0, 106},
+      {u"$-5", 0, 106},
+      {u"%102", 0, 106},
+      {u"&8", 0, 106},
+      {u"$G", 0, 106},
+      {u"\u00A05", 0, 106},  // a no-break space is no blank
+      {u"5\u0105", 0, 106},
+  };
+  for (const Token& c : cases) {
+    INOUTRES = 0;
+    TEXTREC& f = input({c.token + u"\r\n"});
+    EXPECT_EQ(read(f), c.value) << std::string(c.token.begin(), c.token.end());
+    EXPECT_EQ(INOUTRES, c.inoutres) << std::string(c.token.begin(), c.token.end());
+    if (c.inoutres == 0) {
+      EXPECT_EQ(f.BUFPTR[f.BUFPOS], u'\r') << "the blank after the token stays current";
+    }
+  }
+}
+
+TEST_F(ReadNumber, BlanksAndLineEndsBeforeANumberAreSkipped) {
+  TEXTREC& f = input({u"  -5\t3\r\n"});
+  EXPECT_EQ(read(f), -5);
+  EXPECT_EQ(read(f), 3);
+  EXPECT_EQ(f.BUFPTR[f.BUFPOS], u'\r');
+
+  TEXTREC& g = input({u"7\r\n", u"\r\n", u"9\r\n"});
+  EXPECT_EQ(read(g), 7);
+  EXPECT_EQ(read(g), 9);
+  EXPECT_TRUE(device.input.empty());
+}
+
+TEST_F(ReadNumber, EndOfInputReadsZeroWithoutError) {
+  TEXTREC& f = input({u"\x1A\r\n"});
+  EXPECT_EQ(read(f), 0);
+  EXPECT_EQ(read(f), 0);
+  EXPECT_EQ(INOUTRES, 0);
+  EXPECT_EQ(f.BUFPTR[f.BUFPOS], 26) << "the mark stays current";
+
+  TEXTREC& g = input({u"5\x1A" u"7\r\n"});
+  EXPECT_EQ(read(g), 5);
+  EXPECT_EQ(read(g), 0);
+  EXPECT_EQ(INOUTRES, 0);
+
+  TEXTREC& h = input({});
+  EXPECT_EQ(read(h), 0);
+  EXPECT_EQ(INOUTRES, 0);
+}
+
+TEST_F(ReadNumber, ALongTokenIsTakenIn255UnitPieces) {
+  TEXTREC& f = input({repeat(u'1', 200), repeat(u'1', 100) + u" "});
+  EXPECT_EQ(read(f), 0);
+  EXPECT_EQ(INOUTRES, 106);
+  INOUTRES = 0;
+  EXPECT_EQ(read(f), 0);  // the other 45 ones, still too large
+  EXPECT_EQ(INOUTRES, 106);
+  INOUTRES = 0;
+  TEXTREC& g = input({u"0000000000" + repeat(u'0', 245) + u"42 "});
+  EXPECT_EQ(read(g), 0);  // 255 zeros
+  EXPECT_EQ(read(g), 42);
+}
+
+TEST_F(ReadNumber, ModeErrorsConsumeNothing) {
+  TEXTREC& f = input({u"5"});
+  f.MODE = FMOUTPUT;
+  EXPECT_EQ(read(f), 0);
+  EXPECT_EQ(INOUTRES, 104);
+  INOUTRES = 0;
+  f.MODE = FMCLOSED;
+  EXPECT_EQ(read(f), 0);
+  EXPECT_EQ(INOUTRES, 103);
+  INOUTRES = 0;
+  f.MODE = FMINOUT;
+  EXPECT_EQ(read(f), 0);
+  EXPECT_EQ(INOUTRES, 103);
+  EXPECT_EQ(device.input.size(), 1u);
+  // An earlier code stands: nothing is read.
+  f.MODE = FMINPUT;
+  EXPECT_EQ(read(f), 0);
+  EXPECT_EQ(device.input.size(), 1u);
+}
+
+TEST(ValSint, NarrowDestinationsSignExtendOtherBases) {
+  int32_t code = 0;
+  EXPECT_EQ(val_sint(2, "$FFFF", code), -1);
+  EXPECT_EQ(val_sint(1, "$FF", code), -1);
+  EXPECT_EQ(val_sint(2, "65535", code), 65535);
+  EXPECT_EQ(val_sint(4, "12x", code), 0);
+  EXPECT_EQ(code, 3) << "the position of the offending character";
+  std::u16string big(256, u'1');
+  EXPECT_EQ(val_sint_wide(4, big.data(), 256, code), 0);
+  EXPECT_EQ(code, 256);
+}
+
+}  // namespace
+}  // namespace paramlab

@@ -1,0 +1,29 @@
+// Test set-up for unit tests of the runtime: the conversions and positioning bound as at start-up.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sysfile.h"
+#include "text.h"
+#include "unicode.h"
+#include "widestr.h"
+
+namespace paramlab::testing {
+
+inline void bind_runtime_conversions() {
+  LOADUNICODEAPI();
+  INITWIDESTRINGMANAGER();
+  INITWIN32WIDESTRINGS();
+  SETUPPROCVARS();
+}
+
+inline std::u16string u16(const std::u16string& s) { return s; }
+
+inline std::vector<uint8_t> bytes(std::initializer_list<int> list) {
+  std::vector<uint8_t> v;
+  for (int b : list) v.push_back(static_cast<uint8_t>(b));
+  return v;
+}
+
+}  // namespace paramlab::testing

@@ -1,0 +1,179 @@
+// Writing values to text files: field widths, character arrays, line ends, buffering and result codes.
+#include <gtest/gtest.h>
+
+#include "osapi.h"
+#include "text_fixture.h"
+
+namespace paramlab {
+namespace {
+
+using testing::TextFileTest;
+
+class TextWrite : public TextFileTest {};
+
+TEST_F(TextWrite, IntegersRightAlignAndAreNeverCut) {
+  const struct { int32_t width; int32_t value; const char16_t* text; } cases[] = {
+      {4, 7, u"   7"},        {0, 7, u"7"},         {1, 7, u"7"},
+      {3, 12345, u"12345"},   {4, -5, u"  -5"},     {-3, 9, u"9"},
+      {0, 0, u"0"},           {0, INT32_MIN, u"-2147483648"}, {0, INT32_MAX, u"2147483647"},
+  };
+  for (const auto& c : cases) {
+    TEXTREC& f = output();
+    write_text_sint(c.width, f, c.value);
+    EXPECT_EQ(pending(), c.text) << c.width << " " << c.value;
+  }
+  TEXTREC& f = output();
+  write_text_uint(0, f, 4294967295u);
+  EXPECT_EQ(pending(), u"4294967295");
+}
+
+TEST_F(TextWrite, StringsAndCharactersTakeLeadingBlanks) {
+  TEXTREC& f = output();
+  write_text_char(3, f, 'x');
+  write_text_shortstr(5, f, "ab");
+  write_text_shortstr(3, f, "");
+  write_text_widestr(3, f, WideString());
+  write_text_widestr(4, f, WideString(u"wz", 2));
+  EXPECT_EQ(pending(), u"  x   ab     wz");
+}
+
+TEST_F(TextWrite, CharArrayStopsAtNulOnlyWhenZeroBased) {
+  const char chars[5] = {'a', 'b', '\0', 'c', 'd'};
+  TEXTREC& f = output();
+  write_text_char_array(0, f, chars, 4, true);
+  EXPECT_EQ(pending(), u"ab");
+  TEXTREC& g = output();
+  write_text_char_array(0, g, chars, 4, false);
+  EXPECT_EQ(pending(), std::u16string(u"ab\0cd", 5));
+  TEXTREC& h = output();
+  write_text_char_array(4, h, chars, 4, true);
+  EXPECT_EQ(pending(), u"  ab");
+}
+
+TEST_F(TextWrite, EightBitTextConvertsThroughTheCodePage) {
+  TEXTREC& f = output();
+  write_text_shortstr(0, f, "A\xE9");
+  WideString expected;
+  WIN32ANSI2WIDEMOVE("A\xE9", expected, 2);
+  EXPECT_EQ(pending(), std::u16string(expected.data(), expected.length()));
+  if (GetACP() == CP_UTF8) {
+    TEXTREC& g = output();
+    write_text_shortstr(0, g, "\xC4\x85\xE2\x82\xAC");
+    EXPECT_EQ(pending(), u"\u0105\u20AC");
+  }
+}
+
+TEST_F(TextWrite, LineEndFollowsTheBreakStyle) {
+  const struct { TTEXTLINEBREAKSTYLE style; const char16_t* end; } cases[] = {
+      {TLBSCRLF, u"\r\n"}, {TLBSLF, u"\n"}, {TLBSCR, u"\r"}};
+  for (const auto& c : cases) {
+    DEFAULTTEXTLINEBREAKSTYLE = c.style;
+    TEXTREC& f = output();
+    writeln_end(f);
+    EXPECT_EQ(pending(), c.end);
+  }
+  DEFAULTTEXTLINEBREAKSTYLE = TLBSCRLF;
+}
+
+TEST_F(TextWrite, ACharacterDeviceGetsEachLineAtItsEndAsOneTransfer) {
+  TEXTREC& f = output(/*line_flush=*/true);
+  write_text_char_array(0, f, "Didesnis: ", 9, true);
+  write_text_sint(4, f, 12);
+  EXPECT_TRUE(device.transfers.empty());
+  writeln_end(f);
+  ASSERT_EQ(device.transfers.size(), 1u);
+  EXPECT_EQ(device.transfers[0], u"Didesnis:   12\r\n");
+}
+
+TEST_F(TextWrite, AFullBufferIsHandedOverOnlyWhenMoreIsWritten) {
+  TEXTREC& f = output();
+  std::u16string text(300, u'q');
+  write_buffer(f, text.data(), 300);
+  ASSERT_EQ(device.transfers.size(), 1u);
+  EXPECT_EQ(device.transfers[0].size(), 256u);
+  EXPECT_EQ(f.BUFPOS, 44);
+
+  TEXTREC& g = output();
+  device.transfers.clear();
+  write_buffer(g, text.data(), 256);
+  EXPECT_TRUE(device.transfers.empty());
+  EXPECT_EQ(g.BUFPOS, 256);
+  write_text_char(0, g, 'z');
+  ASSERT_EQ(device.transfers.size(), 1u);
+  EXPECT_EQ(pending(), u"z");
+}
+
+TEST_F(TextWrite, BlanksStraddleTheBufferEnd) {
+  TEXTREC& f = output();
+  std::u16string text(250, u'q');
+  write_buffer(f, text.data(), 250);
+  write_blanks(f, 10);
+  ASSERT_EQ(device.transfers.size(), 1u);
+  EXPECT_EQ(device.transfers[0], text + u"      ");
+  EXPECT_EQ(pending(), u"    ");
+}
+
+TEST_F(TextWrite, ModeErrorsAndStickyResult) {
+  TEXTREC& in = input({});
+  write_text_sint(0, in, 1);
+  EXPECT_EQ(INOUTRES, 105);
+  INOUTRES = 0;
+  writeln_end(in);
+  EXPECT_EQ(INOUTRES, 105);
+  INOUTRES = 0;
+  write_text_char(0, in, 'c');
+  EXPECT_EQ(INOUTRES, 105);
+
+  INOUTRES = 0;
+  TEXTREC& f = output();
+  readln_end(f);
+  EXPECT_EQ(INOUTRES, 104);
+  // Once a code is set, nothing more is written until it is cleared.
+  write_text_sint(0, f, 5);
+  write_text_char(0, f, 'c');
+  writeln_end(f);
+  EXPECT_EQ(f.BUFPOS, 0);
+  EXPECT_EQ(INOUTRES, 104);
+
+  INOUTRES = 0;
+  f.MODE = FMCLOSED;
+  write_text_shortstr(0, f, "x");
+  EXPECT_EQ(INOUTRES, 103);
+  INOUTRES = 0;
+  write_text_char(0, f, 'c');
+  EXPECT_EQ(INOUTRES, 103);
+  INOUTRES = 0;
+  FLUSH(f);
+  EXPECT_EQ(INOUTRES, 103);
+  INOUTRES = 0;
+  CLOSE(f);
+  EXPECT_EQ(INOUTRES, 103);
+}
+
+TEST_F(TextWrite, CloseHandsOverTheBufferAndEmptiesTheRecord) {
+  TEXTREC& f = output();
+  f.HANDLE = STDOUTPUTHANDLE;  // a standard handle: not closed
+  write_text_shortstr(0, f, "tail");
+  CLOSE(f);
+  EXPECT_EQ(device.all(), u"tail");
+  EXPECT_EQ(f.MODE, FMCLOSED);
+  EXPECT_EQ(f.BUFPOS, 0);
+}
+
+TEST_F(TextWrite, AssignPreparesAClosedRecord) {
+  ASSIGN(file, "name.txt");
+  EXPECT_EQ(file.HANDLE, UNUSEDHANDLE);
+  EXPECT_EQ(file.MODE, FMCLOSED);
+  EXPECT_EQ(file.BUFSIZE, 256);
+  EXPECT_EQ(file.BUFPTR, file.BUFFER);
+  EXPECT_EQ(file.ENCODING, FEDEFAULT);
+  EXPECT_EQ(std::u16string(file.NAME), u"name.txt");
+  EXPECT_EQ(std::u16string(file.LINEEND, 3), std::u16string(u"\r\n\0", 3));
+  std::u16string long_name(400, u'n');
+  ASSIGN(file, long_name.data(), 400, FEUTF8);
+  EXPECT_EQ(std::u16string(file.NAME).size(), 255u);
+  EXPECT_EQ(file.ENCODING, FEUTF8);
+}
+
+}  // namespace
+}  // namespace paramlab
