@@ -1,0 +1,29 @@
+# Toolchain of the 32-bit Windows build: mingw-w64 for i686 (Debian's
+# g++-mingw-w64-i686); ctest runs the built .exe files under Wine through
+# scripts/wine-run. Use: cmake --preset windows.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+# The compilers of the posix thread model, named outright rather than through
+# Debian's alternatives (whose default is the win32 model): its libstdc++ has
+# std::mutex, std::thread and std::condition_variable, which GoogleTest needs.
+# Both models come with g++-mingw-w64-i686; -static links libwinpthread in.
+set(PARAMLAB_MINGW_TRIPLE i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${PARAMLAB_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${PARAMLAB_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_ASM_COMPILER ${PARAMLAB_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_RC_COMPILER ${PARAMLAB_MINGW_TRIPLE}-windres)
+
+# Headers and libraries come from the cross root only; programs from the build machine.
+set(CMAKE_FIND_ROOT_PATH /usr/${PARAMLAB_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Every test .exe runs as: scripts/wine-run PROGRAM.exe ARGUMENT...
+# (Wine prefix: $PARAMLAB_WINEPREFIX, else <build dir>/wineprefix; time-out:
+# $PARAMLAB_WINE_TIMEOUT seconds). Tests that start a program themselves, e.g.
+# in a pseudo-terminal, run it through ${PARAMLAB_WINE_RUN} too.
+get_filename_component(PARAMLAB_WINE_RUN "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run" ABSOLUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR "${PARAMLAB_WINE_RUN}")
