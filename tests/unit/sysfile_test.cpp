@@ -140,9 +140,7 @@ TEST_F(ByteRoad, ByteOrderMarksAreCharacters) {
 TEST_F(ByteRoad, EightBitReadMovesBackOverACutCharacter) {
   if (GetACP() != CP_UTF8) GTEST_SKIP() << "the ANSI code page is not multi-byte";
   // A character split by the buffer's end is read whole next time.
-  std::vector<uint8_t> text(3, 'a');
-  text.insert(text.end(), {0xE2, 0x82, 0xAC});
-  uint32_t h = open_with(text);
+  uint32_t h = open_with(bytes({'a', 'a', 'a', 0xE2, 0x82, 0xAC}));
   EXPECT_EQ(read(h, 4, FE8BIT), u"aaa");
   EXPECT_EQ(read(h, 4, FE8BIT), u"\u20AC");
 }

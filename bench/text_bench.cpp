@@ -1,0 +1,84 @@
+// Benchmarks of the text path: writing integers and lines, the UTF-8 form, reading numbers.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "sysfile.h"
+#include "text.h"
+#include "unicode.h"
+#include "widestr.h"
+
+namespace paramlab {
+namespace {
+
+void discard(TEXTREC& f) { f.BUFPOS = 0; }
+
+struct Bound {
+  Bound() {
+    LOADUNICODEAPI();
+    INITWIDESTRINGMANAGER();
+    INITWIN32WIDESTRINGS();
+  }
+};
+TEXTREC& sink() {
+  static const Bound bound;
+  static TEXTREC f;
+  ASSIGN(f, "");
+  f.MODE = FMOUTPUT;
+  f.INOUTFUNC = discard;
+  f.FLUSHFUNC = discard;
+  return f;
+}
+
+void BM_WriteLineOfLarger(benchmark::State& state) {
+  TEXTREC& f = sink();
+  for (auto _ : state) {
+    write_text_char_array(0, f, "Didesnis: ", 9, true);
+    write_text_sint(4, f, 12);
+    writeln_end(f);
+  }
+}
+BENCHMARK(BM_WriteLineOfLarger);
+
+void BM_Utf8Encode(benchmark::State& state) {
+  std::u16string units(256, u'\u0105');
+  std::vector<uint8_t> out(768);
+  for (auto _ : state) benchmark::DoNotOptimize(UNICODETOUTF8(out.data(), 768, units.data(), 256));
+  state.SetBytesProcessed(state.iterations() * 512);
+}
+BENCHMARK(BM_Utf8Encode);
+
+void BM_Utf8Decode(benchmark::State& state) {
+  std::vector<uint8_t> in(768);
+  for (size_t i = 0; i < in.size(); i += 3) in[i] = 0xE2, in[i + 1] = 0x82, in[i + 2] = 0xAC;
+  std::u16string out(256, u'\0');
+  uint32_t consumed = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(UTF8TOUNICODE(out.data(), 256, in.data(), 768, consumed));
+  state.SetBytesProcessed(state.iterations() * 768);
+}
+BENCHMARK(BM_Utf8Decode);
+
+void refill_numbers(TEXTREC& f) {
+  static const std::u16string line = u"  12345 -678 $1F\r\n";
+  std::copy(line.begin(), line.end(), f.BUFPTR);
+  f.BUFPOS = 0;
+  f.BUFEND = static_cast<int32_t>(line.size());
+}
+
+void BM_ReadNumbers(benchmark::State& state) {
+  sink();
+  static TEXTREC f;
+  ASSIGN(f, "");
+  f.MODE = FMINPUT;
+  f.INOUTFUNC = refill_numbers;
+  int32_t L = 0;
+  for (auto _ : state) {
+    read_text_sint(f, L);
+    benchmark::DoNotOptimize(L);
+  }
+}
+BENCHMARK(BM_ReadNumbers);
+
+}  // namespace
+}  // namespace paramlab
