@@ -1,0 +1,160 @@
+// The console as the terminal: console modes, and wide text written to and read from a tty.
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "handles.h"
+#include "posix_error.h"
+#include "utf8.h"
+
+using namespace posix_layer;
+
+namespace {
+
+constexpr DWORD ENABLE_PROCESSED_INPUT = 0x1;
+constexpr DWORD ENABLE_LINE_INPUT = 0x2;
+constexpr DWORD ENABLE_ECHO_INPUT = 0x4;
+constexpr DWORD ENABLE_PROCESSED_OUTPUT = 0x1;
+constexpr DWORD ENABLE_WRAP_AT_EOL_OUTPUT = 0x2;
+constexpr DWORD ENABLE_VIRTUAL_TERMINAL_PROCESSING = 0x4;
+
+// The end-of-input mark a console reader gets for Ctrl+Z; here for Ctrl+D.
+constexpr char16_t end_of_input = 26;
+
+// What the reads of one terminal left over: units not yet delivered, and the first bytes of a
+// UTF-8 sequence the next read completes.
+struct PendingInput {
+  std::u16string units;
+  std::string partial;
+};
+
+std::mutex pending_lock;
+std::unordered_map<int, PendingInput> pending;
+
+// The descriptor of a handle that is a console, that is a terminal (one that has hung up answers
+// EIO, and still is); else -1 with error 6.
+int console_fd(HANDLE handle) {
+  int fd = fd_of(handle);
+  if (fd < 0 || (!isatty(fd) && errno != EIO)) {
+    fail_with(ERROR_INVALID_HANDLE);
+    return -1;
+  }
+  return fd;
+}
+
+bool is_input(int fd) { return fd == STDIN_FILENO || (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY; }
+
+// One read() of the terminal (canonical mode gives one line), appended to in.units as the console
+// gives it: LF as CR LF, text that Ctrl+D ended without LF followed by 26, and 26 alone for an end
+// of input at the start of a line. A hung-up terminal (EIO) is taken as the end of input too.
+// Reads again while the bytes only began a character.
+bool read_terminal(int fd, PendingInput& in) {
+  char buffer[4096];
+  while (in.units.empty()) {
+    ssize_t got;
+    do got = read(fd, buffer, sizeof buffer);
+    while (got < 0 && errno == EINTR);
+    if (got < 0 && errno != EIO) return fail_from_errno();
+    if (got <= 0) {
+      utf8_to_utf16(in.partial, true, in.units);
+      in.partial.clear();
+      in.units.push_back(end_of_input);
+      break;
+    }
+    std::string bytes = std::move(in.partial);
+    bytes.append(buffer, static_cast<size_t>(got));
+    termios mode;
+    bool canonical = tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ICANON);
+    bool cut_by_end = canonical && bytes.back() != '\n';
+    std::u16string text;
+    in.partial = bytes.substr(utf8_to_utf16(bytes, cut_by_end, text).consumed);
+    for (char16_t unit : text) {
+      if (unit == u'\n') in.units.push_back(u'\r');
+      in.units.push_back(unit);
+    }
+    if (cut_by_end) in.units.push_back(end_of_input);
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace posix_layer {
+
+void forget_console_input(int fd) {
+  std::lock_guard<std::mutex> hold(pending_lock);
+  pending.erase(fd);
+}
+
+}  // namespace posix_layer
+
+// Emulates GetConsoleMode on a terminal: an input handle (standard input, or opened for reading
+// only) reports processed, line and echo input as the terminal's ISIG, ICANON and ECHO say; an
+// output handle processed output (OPOST), wrapping and escape sequences. Leaves out the other bits.
+BOOL WINAPI GetConsoleMode(HANDLE hConsoleHandle, LPDWORD lpMode) {
+  int fd = console_fd(hConsoleHandle);
+  if (fd < 0) return FALSE;
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return fail_from_errno();
+  DWORD mode;
+  if (is_input(fd))
+    mode = (t.c_lflag & ISIG ? ENABLE_PROCESSED_INPUT : 0) | (t.c_lflag & ICANON ? ENABLE_LINE_INPUT : 0) |
+           (t.c_lflag & ECHO ? ENABLE_ECHO_INPUT : 0);
+  else
+    mode = (t.c_oflag & OPOST ? ENABLE_PROCESSED_OUTPUT : 0) | ENABLE_WRAP_AT_EOL_OUTPUT |
+           ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+  if (lpMode) *lpMode = mode;
+  return TRUE;
+}
+
+// Emulates WriteConsoleW on a terminal: the units as UTF-8 in one write() (a pair as four bytes, a
+// lone surrogate as EF BF BD, also one that a pair split over two calls leaves). Leaves out the
+// screen buffer.
+BOOL WINAPI WriteConsoleW(HANDLE hConsoleOutput, const VOID* lpBuffer, DWORD nNumberOfCharsToWrite,
+                          LPDWORD lpNumberOfCharsWritten, LPVOID) {
+  if (lpNumberOfCharsWritten) *lpNumberOfCharsWritten = 0;
+  int fd = console_fd(hConsoleOutput);
+  if (fd < 0) return FALSE;
+  std::string bytes;
+  utf16_to_utf8({static_cast<const char16_t*>(lpBuffer), nNumberOfCharsToWrite}, bytes);
+  if (!write_all(fd, bytes.data(), bytes.size())) return fail_from_errno();
+  if (lpNumberOfCharsWritten) *lpNumberOfCharsWritten = nNumberOfCharsToWrite;
+  return TRUE;
+}
+
+// Emulates ReadConsoleW on a terminal: the line the user typed as UTF-16 with CR LF, at most
+// nNumberOfCharsToRead units a call, the rest of a long line kept for the next calls on the handle;
+// Ctrl+D gives 26 (see read_terminal). Leaves out the read-control record and the screen buffer.
+BOOL WINAPI ReadConsoleW(HANDLE hConsoleInput, LPVOID lpBuffer, DWORD nNumberOfCharsToRead,
+                         LPDWORD lpNumberOfCharsRead, LPVOID) {
+  if (lpNumberOfCharsRead) *lpNumberOfCharsRead = 0;
+  int fd = console_fd(hConsoleInput);
+  if (fd < 0) return FALSE;
+  if (nNumberOfCharsToRead == 0) return TRUE;
+  // Taken out of the table while the read waits, so other handles are not held up.
+  PendingInput in;
+  {
+    std::lock_guard<std::mutex> hold(pending_lock);
+    auto kept = pending.find(fd);
+    if (kept != pending.end()) {
+      in = std::move(kept->second);
+      pending.erase(kept);
+    }
+  }
+  bool ok = read_terminal(fd, in);
+  size_t count = std::min<size_t>(nNumberOfCharsToRead, in.units.size());
+  std::copy_n(in.units.begin(), count, static_cast<char16_t*>(lpBuffer));
+  in.units.erase(0, count);
+  if (!in.units.empty() || !in.partial.empty()) {
+    std::lock_guard<std::mutex> hold(pending_lock);
+    pending[fd] = std::move(in);
+  }
+  if (lpNumberOfCharsRead) *lpNumberOfCharsRead = static_cast<DWORD>(count);
+  return ok;
+}

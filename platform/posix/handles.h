@@ -1,0 +1,33 @@
+// How the layer's handles name file descriptors and modules, shared by every file that takes one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "posix_winapi.h"
+
+namespace posix_layer {
+
+// A file handle is (fd + 1) * 4: a 32-bit value, never 0 nor 0xFFFFFFFF, for every open descriptor.
+inline HANDLE handle_of(int fd) {
+  return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(static_cast<uint32_t>(fd + 1) * 4u));
+}
+
+// The descriptor a handle names, or -1 (which every call rejects with EBADF) for a value no
+// descriptor gives, the null and the invalid handle among them.
+inline int fd_of(HANDLE handle) {
+  uintptr_t value = reinterpret_cast<uintptr_t>(handle);
+  if (value == 0 || value > 0xFFFFFFFFu || value % 4 != 0) return -1;
+  return static_cast<int>(value / 4 - 1);
+}
+
+// The executable's module handle, where a 32-bit Windows executable is loaded.
+constexpr uintptr_t executable_module = 0x400000;
+
+// Writes all size bytes, over partial writes and interrupted calls; false with errno set on failure.
+bool write_all(int fd, const void* data, size_t size);
+
+// Drops what the console kept of a descriptor's input; called before the descriptor is closed.
+void forget_console_input(int fd);
+
+}  // namespace posix_layer

@@ -1,0 +1,119 @@
+// The process: standard handles, the exit, the executable's path and the command line.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "cmdline.h"
+#include "handles.h"
+#include "posix_error.h"
+
+using namespace posix_layer;
+
+namespace {
+
+// A write to a pipe nobody reads fails with 109 instead of ending the process. Set before main,
+// in the file that every program links for its standard handles.
+struct IgnoreBrokenPipes {
+  IgnoreBrokenPipes() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+  }
+} ignore_broken_pipes;
+
+void append_argument(std::string& line, std::string_view argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\"") == std::string_view::npos) {
+    line += argument;
+    return;
+  }
+  line += '"';
+  size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+    } else {
+      if (c == '"') line.append(backslashes + 1, '\\');
+      backslashes = 0;
+    }
+    line += c;
+  }
+  line.append(backslashes, '\\');
+  line += '"';
+}
+
+}  // namespace
+
+namespace posix_layer {
+
+std::string join_command_line(std::string_view arguments) {
+  std::string line;
+  size_t start = 0;
+  while (start < arguments.size()) {
+    size_t end = std::min(arguments.find('\0', start), arguments.size());
+    if (start > 0) line += ' ';
+    append_argument(line, arguments.substr(start, end - start));
+    start = end + 1;
+  }
+  return line;
+}
+
+}  // namespace posix_layer
+
+// Emulates GetStdHandle: the handles of descriptors 0, 1 and 2, null when that descriptor is not
+// open (as for a process started without it). Leaves out SetStdHandle's replacements.
+HANDLE WINAPI GetStdHandle(DWORD nStdHandle) {
+  int fd;
+  switch (nStdHandle) {
+    case STD_INPUT_HANDLE: fd = STDIN_FILENO; break;
+    case STD_OUTPUT_HANDLE: fd = STDOUT_FILENO; break;
+    case STD_ERROR_HANDLE: fd = STDERR_FILENO; break;
+    default: fail_with(ERROR_INVALID_HANDLE); return INVALID_HANDLE_VALUE;
+  }
+  if (fcntl(fd, F_GETFD) == -1) return nullptr;
+  return handle_of(fd);
+}
+
+// Emulates ExitProcess with _exit(): the runtime has flushed its own files. Linux keeps 8 bits of
+// the code, so a non-zero code whose low 8 bits are 0 exits with 255, never as success.
+// Leaves out the DLL detach notifications.
+VOID WINAPI ExitProcess(UINT uExitCode) {
+  _exit(uExitCode != 0 && (uExitCode & 0xFF) == 0 ? 255 : static_cast<int>(uExitCode & 0xFF));
+}
+
+// Emulates GetModuleFileNameA for the executable (null or its module handle), from /proc/self/exe;
+// a short buffer gets the first nSize-1 characters and a NUL, the result nSize and error 122.
+// Leaves out the paths of the other modules (126).
+DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) {
+  if (hModule && reinterpret_cast<uintptr_t>(hModule) != executable_module) return fail_with(ERROR_MOD_NOT_FOUND);
+  char path[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  if (length < 0) return fail_from_errno();
+  if (static_cast<size_t>(length) < nSize) {
+    std::memcpy(lpFilename, path, static_cast<size_t>(length));
+    lpFilename[length] = '\0';
+    return static_cast<DWORD>(length);
+  }
+  if (nSize > 0) {
+    std::memcpy(lpFilename, path, nSize - 1);
+    lpFilename[nSize - 1] = '\0';
+  }
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  return nSize;
+}
+
+// Emulates GetCommandLineA: the arguments of /proc/self/cmdline, joined once as join_command_line
+// says. Nothing is left out.
+LPSTR WINAPI GetCommandLineA() {
+  static std::string line = [] {
+    std::ifstream file("/proc/self/cmdline", std::ios::binary);
+    return join_command_line(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+  }();
+  return line.data();
+}

@@ -1,0 +1,290 @@
+// Character sets: the UTF-8 ANSI code page, conversions between 8-bit and wide text, and wide-string storage.
+#include <iconv.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "posix_error.h"
+#include "utf8.h"
+
+namespace posix_layer {
+
+namespace {
+
+constexpr char16_t replacement = 0xFFFD;
+
+void append_code_point(std::u16string& units, char32_t c) {
+  if (c < 0x10000) {
+    units.push_back(static_cast<char16_t>(c));
+  } else {
+    c -= 0x10000;
+    units.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+    units.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+  }
+}
+
+void append_utf8(std::string& bytes, char32_t c) {
+  if (c < 0x80) {
+    bytes.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    bytes.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    bytes.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    bytes.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    bytes.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    bytes.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    bytes.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    bytes.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    bytes.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    bytes.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+bool is_high_surrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool is_low_surrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+}  // namespace
+
+// Well-formed sequences as Unicode's table of them gives: the lead byte fixes the length and the
+// range of the second byte; every further byte is 80..BF.
+Utf8Decoded utf8_to_utf16(std::string_view bytes, bool at_end, std::u16string& units) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t n = bytes.size();
+  size_t i = 0;
+  bool ill_formed = false;
+  while (i < n) {
+    unsigned lead = s[i];
+    if (lead < 0x80) {
+      units.push_back(static_cast<char16_t>(lead));
+      ++i;
+      continue;
+    }
+    size_t length;
+    unsigned low = 0x80, high = 0xBF;
+    char32_t c;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      c = lead & 0x0F;
+      if (lead == 0xE0) low = 0xA0;   // no overlong forms
+      if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      c = lead & 0x07;
+      if (lead == 0xF0) low = 0x90;   // no overlong forms
+      if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+    } else {
+      units.push_back(replacement);
+      ill_formed = true;
+      ++i;
+      continue;
+    }
+    size_t k = 1;
+    for (; k < length && i + k < n; ++k) {
+      unsigned next = s[i + k];
+      if (next < low || next > high) break;
+      c = (c << 6) | (next & 0x3F);
+      low = 0x80;
+      high = 0xBF;
+    }
+    if (k == length) {
+      append_code_point(units, c);
+      i += length;
+      continue;
+    }
+    if (i + k == n && !at_end) break;
+    units.push_back(replacement);
+    ill_formed = true;
+    i += k;
+  }
+  return {i, ill_formed};
+}
+
+bool utf16_to_utf8(std::u16string_view units, std::string& bytes) {
+  bool lone = false;
+  for (size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    if (is_high_surrogate(units[i]) && i + 1 < units.size() && is_low_surrogate(units[i + 1])) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    } else if (is_high_surrogate(units[i]) || is_low_surrogate(units[i])) {
+      c = replacement;
+      lone = true;
+    }
+    append_utf8(bytes, c);
+  }
+  return lone;
+}
+
+}  // namespace posix_layer
+
+using namespace posix_layer;
+
+namespace {
+
+constexpr DWORD WC_ERR_INVALID_CHARS = 0x80;
+
+// The system's ANSI (0), OEM (1) and thread (3) code pages are all UTF-8 here.
+bool is_utf8(UINT code_page) { return code_page == CP_ACP || code_page == 1 || code_page == 3 || code_page == CP_UTF8; }
+
+// The iconv name of another Windows code page: the ISO and ASCII pages by their own names, the rest
+// as the C library's iconv names them ("CP1252", "CP437", "CP932", ...).
+std::string iconv_name(UINT code_page) {
+  if (code_page == 20127) return "ASCII";
+  if (code_page >= 28591 && code_page <= 28599) return "ISO-8859-" + std::to_string(code_page - 28590);
+  if (code_page == 28603) return "ISO-8859-13";
+  if (code_page == 28605) return "ISO-8859-15";
+  return "CP" + std::to_string(code_page);
+}
+
+const char* native_utf16() { return std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE"; }
+
+// Converts in with iconv from one character set to the other, appending to out. Input that iconv
+// cannot convert (ill-formed, cut off, or missing from the target) is replaced by substitute, one
+// per sequence, unless strict, which fails with 1113. Returns 0 or the Windows error number.
+DWORD convert_with_iconv(const char* to, const char* from, std::string_view in, size_t unit,
+                         std::string_view substitute, bool strict, std::string& out, bool* substituted) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return ERROR_INVALID_PARAMETER;
+  auto* src = const_cast<char*>(in.data());
+  size_t src_left = in.size();
+  char chunk[1024];
+  DWORD result = 0;
+  while (src_left > 0) {
+    char* dst = chunk;
+    size_t dst_left = sizeof chunk;
+    size_t done = iconv(cd, &src, &src_left, &dst, &dst_left);
+    int error = errno;
+    out.append(chunk, dst);
+    if (done != static_cast<size_t>(-1) || error == E2BIG) continue;
+    if (strict) {
+      result = ERROR_NO_UNICODE_TRANSLATION;
+      break;
+    }
+    out.append(substitute);
+    *substituted = true;
+    // A whole surrogate pair that the target lacks is one character, and one substitute.
+    size_t skip = unit;
+    if (unit == 2 && src_left >= 4) {
+      char16_t pair[2];
+      std::memcpy(pair, src, 4);
+      if (is_high_surrogate(pair[0]) && is_low_surrogate(pair[1])) skip = 4;
+    }
+    skip = error == EINVAL ? src_left : std::min(skip, src_left);
+    src += skip;
+    src_left -= skip;
+  }
+  // A stateful target returns to its initial shift state.
+  char* dst = chunk;
+  size_t dst_left = sizeof chunk;
+  if (result == 0 && iconv(cd, nullptr, nullptr, &dst, &dst_left) != static_cast<size_t>(-1)) out.append(chunk, dst);
+  iconv_close(cd);
+  return result;
+}
+
+// Hands a conversion to the caller: its size for capacity 0, else the text when it fits.
+template <class Char>
+int deliver(const std::basic_string<Char>& text, Char* out, int capacity) {
+  if (text.size() > static_cast<size_t>(INT_MAX)) return fail_with(ERROR_INSUFFICIENT_BUFFER);
+  int size = static_cast<int>(text.size());
+  if (capacity == 0) return size;
+  if (size > capacity) return fail_with(ERROR_INSUFFICIENT_BUFFER);
+  std::memcpy(out, text.data(), text.size() * sizeof(Char));
+  return size;
+}
+
+}  // namespace
+
+// Emulates GetACP: the ANSI code page is UTF-8 (65001) on Linux. Nothing is left out.
+UINT WINAPI GetACP() { return CP_UTF8; }
+
+// Emulates IsDBCSLeadByte for the ANSI code page, UTF-8, which has no double-byte lead bytes.
+// Nothing is left out.
+BOOL WINAPI IsDBCSLeadByte(BYTE) { return FALSE; }
+
+// Emulates MultiByteToWideChar for UTF-8 (CP_ACP, CP_UTF8) and, through iconv, the other code pages
+// it knows (87 for the rest). Leaves out the flags other than MB_PRECOMPOSED (accepted, no effect)
+// and MB_ERR_INVALID_CHARS (1004 for them); bytes another code page leaves undefined become U+FFFD.
+int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr, int cbMultiByte,
+                               LPWSTR lpWideCharStr, int cchWideChar) {
+  if (!lpMultiByteStr || cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 || (cchWideChar > 0 && !lpWideCharStr))
+    return fail_with(ERROR_INVALID_PARAMETER);
+  if (dwFlags & ~static_cast<DWORD>(MB_PRECOMPOSED | MB_ERR_INVALID_CHARS)) return fail_with(winerror::invalid_flags);
+  bool strict = dwFlags & MB_ERR_INVALID_CHARS;
+  size_t length = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
+  std::string_view in(lpMultiByteStr, length);
+  std::u16string wide;
+  if (is_utf8(CodePage)) {
+    if (utf8_to_utf16(in, true, wide).ill_formed && strict) return fail_with(ERROR_NO_UNICODE_TRANSLATION);
+  } else {
+    std::string bytes;
+    bool substituted = false;
+    std::string_view fffd(reinterpret_cast<const char*>(&replacement), sizeof replacement);
+    if (DWORD error = convert_with_iconv(native_utf16(), iconv_name(CodePage).c_str(), in, 1, fffd, strict, bytes,
+                                         &substituted))
+      return fail_with(error);
+    wide.resize(bytes.size() / 2);
+    std::memcpy(wide.data(), bytes.data(), wide.size() * 2);
+  }
+  return deliver(wide, lpWideCharStr, cchWideChar);
+}
+
+// Emulates WideCharToMultiByte for UTF-8 (CP_ACP, CP_UTF8), where the default-character arguments
+// must be null (87) and only WC_ERR_INVALID_CHARS is a flag (1004), and through iconv for the other
+// code pages it knows, where a missing character becomes lpDefaultChar or "?". Leaves out best-fit
+// mapping (never done, as WC_NO_BEST_FIT_CHARS asks) and the composition flags (ignored).
+int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int cchWideChar, LPSTR lpMultiByteStr,
+                               int cbMultiByte, LPCCH lpDefaultChar, LPBOOL lpUsedDefaultChar) {
+  if (!lpWideCharStr || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 || (cbMultiByte > 0 && !lpMultiByteStr))
+    return fail_with(ERROR_INVALID_PARAMETER);
+  size_t length = cchWideChar == -1 ? std::char_traits<char16_t>::length(lpWideCharStr) + 1
+                                    : static_cast<size_t>(cchWideChar);
+  std::u16string_view in(lpWideCharStr, length);
+  std::string bytes;
+  if (is_utf8(CodePage)) {
+    if (lpDefaultChar || lpUsedDefaultChar) return fail_with(ERROR_INVALID_PARAMETER);
+    if (dwFlags & ~WC_ERR_INVALID_CHARS) return fail_with(winerror::invalid_flags);
+    if (utf16_to_utf8(in, bytes) && (dwFlags & WC_ERR_INVALID_CHARS)) return fail_with(ERROR_NO_UNICODE_TRANSLATION);
+  } else {
+    if (dwFlags & WC_ERR_INVALID_CHARS) return fail_with(winerror::invalid_flags);
+    bool substituted = false;
+    std::string_view raw(reinterpret_cast<const char*>(in.data()), in.size() * 2);
+    std::string_view substitute = lpDefaultChar && *lpDefaultChar ? std::string_view(lpDefaultChar) : "?";
+    if (DWORD error = convert_with_iconv(iconv_name(CodePage).c_str(), native_utf16(), raw, 2, substitute, false, bytes,
+                                         &substituted))
+      return fail_with(error);
+    if (lpUsedDefaultChar) *lpUsedDefaultChar = substituted;
+  }
+  return deliver(bytes, lpMultiByteStr, cbMultiByte);
+}
+
+// Emulates SysAllocStringLen: ui units from strIn (zeros when it is null) and a NUL, after the
+// 32-bit byte length. Leaves out the string cache.
+BSTR WINAPI SysAllocStringLen(const OLECHAR* strIn, UINT ui) {
+  if (ui > (UINT32_MAX - sizeof(uint32_t) - sizeof(OLECHAR)) / sizeof(OLECHAR)) return nullptr;
+  uint32_t bytes = ui * static_cast<uint32_t>(sizeof(OLECHAR));
+  auto* block = static_cast<unsigned char*>(std::malloc(sizeof(uint32_t) + bytes + sizeof(OLECHAR)));
+  if (!block) return nullptr;
+  std::memcpy(block, &bytes, sizeof bytes);
+  auto* text = reinterpret_cast<OLECHAR*>(block + sizeof(uint32_t));
+  if (strIn)
+    std::memcpy(text, strIn, bytes);
+  else
+    std::memset(text, 0, bytes);
+  text[ui] = 0;
+  return text;
+}
+
+// Emulates SysFreeString; a null string is left alone. Nothing is left out.
+void WINAPI SysFreeString(BSTR bstrString) {
+  if (bstrString) std::free(reinterpret_cast<unsigned char*>(bstrString) - sizeof(uint32_t));
+}

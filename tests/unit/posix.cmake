@@ -1,0 +1,20 @@
+# Unit tests of platform/posix/, the Windows-shaped interface on Linux: included when not WIN32.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+add_executable(posix_layer_tests
+  ${CMAKE_CURRENT_LIST_DIR}/posix_console_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/posix_file_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/posix_locale_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/posix_module_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/posix_process_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/posix_string_test.cpp
+)
+# The layer's private headers (handle encoding, the UTF-8 codec, the command-line join).
+target_include_directories(posix_layer_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../platform/posix)
+target_compile_definitions(posix_layer_tests PRIVATE
+  POSIX_WINAPI_HEADER="${CMAKE_CURRENT_LIST_DIR}/../../platform/include/posix_winapi.h")
+target_link_libraries(posix_layer_tests PRIVATE paramlab_platform GTest::gtest_main util)
+# The console test counts the layer's write() calls.
+target_link_options(posix_layer_tests PRIVATE -Wl,--wrap=write)
+gtest_discover_tests(posix_layer_tests)

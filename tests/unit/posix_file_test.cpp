@@ -1,0 +1,299 @@
+// The Linux layer's files: opening, transfers, positioning, file types and the errors they map to.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "handles.h"
+#include "osapi.h"
+
+namespace {
+
+constexpr DWORD FILE_FLAG_BACKUP_SEMANTICS = 0x02000000;
+constexpr DWORD ERROR_FILE_EXISTS = 80;
+constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
+constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+
+class PosixFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/posix_file_XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir = name;
+    std::ofstream(path("file")) << "x";
+    std::filesystem::create_directory(path("dir"));
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  std::string path(const std::string& name) const { return dir + "/" + name; }
+  HANDLE open(const std::string& name, DWORD access, DWORD disposition, DWORD flags = 0,
+              LPSECURITY_ATTRIBUTES security = nullptr) const {
+    return CreateFileA(path(name).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, security, disposition, flags,
+                       nullptr);
+  }
+  static std::string read_all(HANDLE h) {
+    char buffer[64];
+    DWORD got = 0;
+    EXPECT_TRUE(ReadFile(h, buffer, sizeof buffer, &got, nullptr));
+    return std::string(buffer, got);
+  }
+  static void write(HANDLE h, const std::string& bytes) {
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    EXPECT_EQ(written, bytes.size());
+  }
+  static int64_t position(HANDLE h) {
+    LARGE_INTEGER zero{}, now{};
+    EXPECT_TRUE(SetFilePointerEx(h, zero, &now, FILE_CURRENT));
+    return now.QuadPart;
+  }
+
+  std::string dir;
+};
+
+TEST_F(PosixFile, WritesReadsAndReachesTheEnd) {
+  HANDLE h = open("new", GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  write(h, "hello world");
+  EXPECT_EQ(SetFilePointer(h, 6, nullptr, FILE_BEGIN), 6u);
+  EXPECT_EQ(read_all(h), "world");
+  DWORD got = 99;
+  EXPECT_TRUE(ReadFile(h, &got, 1, &got, nullptr)) << "the end of the file is no failure";
+  EXPECT_EQ(got, 0u);
+
+  LARGE_INTEGER distance{}, now{};
+  distance.QuadPart = -5;
+  EXPECT_TRUE(SetFilePointerEx(h, distance, &now, FILE_END));
+  EXPECT_EQ(now.QuadPart, 6);
+  distance.QuadPart = -7;
+  EXPECT_FALSE(SetFilePointerEx(h, distance, &now, FILE_CURRENT));
+  EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+  EXPECT_TRUE(CloseHandle(h));
+}
+
+TEST_F(PosixFile, SetFilePointerTakesThirtyTwoOrSixtyFourBits) {
+  struct Case {
+    const char* name;
+    int64_t start;
+    LONG distance;
+    std::optional<LONG> high;
+    DWORD method;
+    DWORD result;
+    LONG new_high;     // when high is given
+    DWORD error;       // when result is INVALID_SET_FILE_POINTER
+    int64_t position;  // afterwards
+  };
+  const Case cases[] = {
+      {"from the start", 6, 5, {}, FILE_BEGIN, 5, 0, 0, 5},
+      {"back from here", 6, -2, {}, FILE_CURRENT, 4, 0, 0, 4},
+      {"back from the end", 6, -1, {}, FILE_END, 10, 0, 0, 10},
+      {"before the start", 6, -7, {}, FILE_CURRENT, INVALID_SET_FILE_POINTER, 0, ERROR_NEGATIVE_SEEK, 6},
+      {"unknown method", 6, 0, {}, 3, INVALID_SET_FILE_POINTER, 0, ERROR_INVALID_PARAMETER, 6},
+      {"high part", 6, 0, 1, FILE_BEGIN, 0, 1, 0, 0x100000000},
+      {"negative 64-bit distance", 6, -1, -1, FILE_CURRENT, 5, 0, 0, 5},
+      {"low part all ones is success", 6, -1, 0, FILE_BEGIN, INVALID_SET_FILE_POINTER, 0, ERROR_SUCCESS, 0xFFFFFFFF},
+      {"past 32 bits without a high part", 0x100000000, 0, {}, FILE_CURRENT, INVALID_SET_FILE_POINTER, 0,
+       ERROR_INVALID_PARAMETER, 0x100000000},
+  };
+  HANDLE h = open("eleven", GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  write(h, "hello world");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LARGE_INTEGER start{};
+    start.QuadPart = c.start;
+    ASSERT_TRUE(SetFilePointerEx(h, start, nullptr, FILE_BEGIN));
+    SetLastError(99);
+    LONG high = c.high.value_or(0);
+    EXPECT_EQ(SetFilePointer(h, c.distance, c.high ? &high : nullptr, c.method), c.result);
+    if (c.high) {
+      EXPECT_EQ(high, c.new_high);
+    }
+    if (c.result == INVALID_SET_FILE_POINTER) {
+      EXPECT_EQ(GetLastError(), c.error);
+    }
+    EXPECT_EQ(position(h), c.position);
+  }
+  CloseHandle(h);
+}
+
+TEST_F(PosixFile, CreateFileFailsWithWindowsErrors) {
+  struct Case {
+    const char* name;
+    const char* file;
+    DWORD access;
+    DWORD disposition;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"missing file", "missing", GENERIC_READ, OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
+      {"missing directory", "nodir/x", GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
+      {"missing directory, creating", "nodir/x", GENERIC_WRITE, CREATE_ALWAYS, ERROR_PATH_NOT_FOUND},
+      {"a file as directory", "file/x", GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
+      {"existing file, CREATE_NEW", "file", GENERIC_WRITE, CREATE_NEW, ERROR_FILE_EXISTS},
+      {"a directory", "dir", GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+      {"a directory for writing", "dir", GENERIC_WRITE, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+      {"truncating without write access", "file", GENERIC_READ, TRUNCATE_EXISTING, ERROR_INVALID_PARAMETER},
+      {"unknown disposition", "file", GENERIC_READ, 0, ERROR_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetLastError(0);
+    EXPECT_EQ(open(c.file, c.access, c.disposition), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+}
+
+TEST_F(PosixFile, DispositionsCreateTruncateAndTellWhetherTheFileWasThere) {
+  struct Case {
+    const char* name;
+    const char* file;
+    DWORD disposition;
+    std::optional<DWORD> error;
+    const char* content;
+  };
+  const Case cases[] = {
+      {"CREATE_ALWAYS, existing", "file", CREATE_ALWAYS, ERROR_ALREADY_EXISTS, ""},
+      {"CREATE_ALWAYS, new", "new", CREATE_ALWAYS, ERROR_SUCCESS, ""},
+      {"OPEN_ALWAYS, existing", "file", OPEN_ALWAYS, ERROR_ALREADY_EXISTS, "x"},
+      {"OPEN_ALWAYS, new", "new", OPEN_ALWAYS, ERROR_SUCCESS, ""},
+      {"OPEN_EXISTING", "file", OPEN_EXISTING, {}, "x"},
+      {"TRUNCATE_EXISTING", "file", TRUNCATE_EXISTING, {}, ""},
+      {"CREATE_NEW", "new", CREATE_NEW, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path("new"));
+    std::ofstream(path("file")) << "x";
+    SetLastError(99);
+    HANDLE h = open(c.file, GENERIC_READ | GENERIC_WRITE, c.disposition);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    if (c.error) {
+      EXPECT_EQ(GetLastError(), *c.error);
+    }
+    EXPECT_EQ(read_all(h), c.content);
+    CloseHandle(h);
+  }
+}
+
+TEST_F(PosixFile, CreateFileWNamesTheFileInUtf8) {
+  std::u16string name = u"gr\u00FC\u00DFe-\U0001F600.txt";
+  std::u16string full(dir.begin(), dir.end());
+  full += u"/" + name;
+  HANDLE h = CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  EXPECT_TRUE(std::filesystem::exists(path("gr\xC3\xBC\xC3\x9F" "e-\xF0\x9F\x98\x80.txt")));
+}
+
+TEST_F(PosixFile, GetFileTypeTellsDiskCharacterAndPipe) {
+  HANDLE read_end, write_end;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
+  HANDLE file = open("file", GENERIC_READ, OPEN_EXISTING);
+  HANDLE directory = open("dir", GENERIC_READ, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  HANDLE null_device = CreateFileA("/dev/null", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  struct Case {
+    const char* name;
+    HANDLE handle;
+    DWORD type;
+  } cases[] = {
+      {"file", file, FILE_TYPE_DISK},
+      {"directory", directory, FILE_TYPE_DISK},
+      {"pipe", read_end, FILE_TYPE_PIPE},
+      {"null device", null_device, FILE_TYPE_CHAR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.handle, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetFileType(c.handle), c.type);
+    CloseHandle(c.handle);
+  }
+  CloseHandle(write_end);
+  EXPECT_EQ(GetFileType(INVALID_HANDLE_VALUE), static_cast<DWORD>(FILE_TYPE_UNKNOWN));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST_F(PosixFile, PipeCarriesBytesAndEndsWhenTheWriterCloses) {
+  HANDLE read_end, write_end;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
+  write(write_end, "ping");
+  EXPECT_EQ(read_all(read_end), "ping");
+  CloseHandle(write_end);
+  DWORD got = 99;
+  char byte;
+  EXPECT_TRUE(ReadFile(read_end, &byte, 1, &got, nullptr));
+  EXPECT_EQ(got, 0u);
+  CloseHandle(read_end);
+}
+
+TEST_F(PosixFile, FailedTransfersReportNothingDoneAndTheWindowsError) {
+  auto closed_pipe = [] {
+    HANDLE read_end, write_end;
+    EXPECT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
+    CloseHandle(read_end);
+    return write_end;
+  };
+  auto device = [](const char* name) {
+    return [name] { return CreateFileA(name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr); };
+  };
+  struct Case {
+    const char* name;
+    std::function<HANDLE()> make;
+    bool writes;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"write to a pipe nobody reads", closed_pipe, true, ERROR_BROKEN_PIPE},
+      {"write to a full device", device("/dev/full"), true, ERROR_DISK_FULL},
+      {"write to a file opened for reading", [this] { return open("file", GENERIC_READ, OPEN_EXISTING); }, true,
+       ERROR_ACCESS_DENIED},
+      {"read from a file opened for writing", [this] { return open("file", GENERIC_WRITE, OPEN_EXISTING); }, false,
+       ERROR_ACCESS_DENIED},
+      {"write to no handle", [] { return INVALID_HANDLE_VALUE; }, true, ERROR_INVALID_HANDLE},
+      {"read from no handle", [] { return INVALID_HANDLE_VALUE; }, false, ERROR_INVALID_HANDLE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HANDLE h = c.make();
+    char bytes[4] = {'a', 'b', 'c', 'd'};
+    DWORD done = 99;
+    SetLastError(0);
+    EXPECT_FALSE(c.writes ? WriteFile(h, bytes, 4, &done, nullptr) : ReadFile(h, bytes, 4, &done, nullptr));
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(done, 0u);
+    CloseHandle(h);
+  }
+}
+
+TEST_F(PosixFile, CloseHandleRejectsAClosedHandle) {
+  HANDLE h = open("file", GENERIC_READ, OPEN_EXISTING);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_FALSE(CloseHandle(h));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST_F(PosixFile, HandlesAreInheritedOnlyWhenAsked) {
+  for (BOOL inherit : {FALSE, TRUE}) {
+    SCOPED_TRACE(inherit ? "inheritable" : "not inheritable");
+    SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), nullptr, inherit};
+    HANDLE handles[3];
+    handles[0] = open("file", GENERIC_READ, OPEN_EXISTING, 0, &security);
+    ASSERT_TRUE(CreatePipe(&handles[1], &handles[2], &security, 0));
+    for (HANDLE h : handles) {
+      int fd_flags = fcntl(posix_layer::fd_of(h), F_GETFD);
+      ASSERT_NE(fd_flags, -1);
+      EXPECT_EQ((fd_flags & FD_CLOEXEC) == 0, inherit != FALSE);
+      CloseHandle(h);
+    }
+  }
+}
+
+}  // namespace
