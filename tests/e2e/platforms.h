@@ -1,0 +1,39 @@
+// Where the programs under test are and how to start them: natively on Linux, under Wine for Windows.
+#pragma once
+
+#include <string>
+
+#include "harness.h"
+
+namespace paramlab::e2e {
+
+struct Platform {
+  std::string name;      // "Linux" or "Windows"
+  bool wine = false;
+  std::string bin_dir;   // where larger and stepwise are
+
+  std::string program_path(const std::string& program) const;
+  test::Command command(const std::string& program, std::vector<std::string> args = {}) const;
+  // The typed keys of a case with "{ENTER}" and "{EOF}" made this platform's keys.
+  std::string keys(const std::string& typed) const;
+};
+
+// The native build's programs (the build that compiled these tests).
+const Platform& linux_platform();
+// The Windows build's programs, from $PARAMLAB_WINDOWS_BIN (the Windows build sets it for its
+// run of these tests); fails the test when it is not set.
+const Platform& windows_platform();
+
+// A file in the temporary directory that is removed when the test ends.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& name, const std::string& content = "");
+  ~TempFile();
+  const std::string& path() const { return path_; }
+  std::string read() const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace paramlab::e2e
