@@ -47,10 +47,14 @@ void exit_b() {
   EXITPROC = saved_exitproc;
 }
 
-void init_x() { say("init X"); }
-void final_x() { say("final X"); }
-void init_y() { say("init Y"); }
-void final_y() { say("final Y"); }
+bool is(const char* name);
+
+// The program's own modules; they speak only in the case that tests them (the system module,
+// initialised first, has set up the arguments by then).
+void init_x() { if (is("modules")) say("init X"); }
+void final_x() { if (is("modules")) say("final X"); }
+void init_y() { if (is("modules")) say("init Y"); }
+void final_y() { if (is("modules")) say("final Y"); }
 
 void failing_exitproc() {
   say("exit proc fails");
@@ -83,7 +87,7 @@ bool is(const char* name) { return ARGC > 1 && std::strcmp(ARGV[1], name) == 0; 
 
 extern "C" void program_main() {
   // A run-time error before the standard files are open shows nothing and keeps its number.
-  if (!INITFINAL.INITCOUNT && std::getenv("PARAMLAB_CHILD_EARLY")) RUNERROR(255);
+  if (std::getenv("PARAMLAB_CHILD_EARLY")) RUNERROR(255);
   add_module(init_x, final_x);
   add_module(init_y, final_y);
   initialize_units();
@@ -103,6 +107,8 @@ extern "C" void program_main() {
     readln_end(get_input());
     io_check();
     say("done");
+  } else if (is("modules")) {
+    say("body");
   } else if (is("halt3")) {
     say("before halt");
     HALT(3);

@@ -26,6 +26,12 @@ test::Command Platform::command(const std::string& program, std::vector<std::str
   return c;
 }
 
+test::Command Platform::child(const std::string& test_case) const {
+  test::Command c = command("", {test_case});
+  c.argv[0] = child_dir + "/child_exits" + (wine ? ".exe" : "");
+  return c;
+}
+
 std::string Platform::keys(const std::string& typed) const {
   std::string out;
   for (size_t i = 0; i < typed.size();) {
@@ -43,16 +49,18 @@ std::string Platform::keys(const std::string& typed) const {
 }
 
 const Platform& linux_platform() {
-  static const Platform p{"Linux", false, PARAMLAB_LINUX_BIN};
+  static const Platform p{"Linux", false, PARAMLAB_LINUX_BIN, PARAMLAB_CHILD_BIN};
   return p;
 }
 
 const Platform& windows_platform() {
   static const Platform p = [] {
-    const char* dir = std::getenv("PARAMLAB_WINDOWS_BIN");
-    return Platform{"Windows", true, dir ? dir : ""};
+    const char* bin = std::getenv("PARAMLAB_WINDOWS_BIN");
+    const char* children = std::getenv("PARAMLAB_WINDOWS_CHILD_BIN");
+    return Platform{"Windows", true, bin ? bin : "", children ? children : ""};
   }();
-  if (p.bin_dir.empty()) ADD_FAILURE() << "PARAMLAB_WINDOWS_BIN is not set: the Windows build runs these cases";
+  if (p.bin_dir.empty() || p.child_dir.empty())
+    ADD_FAILURE() << "PARAMLAB_WINDOWS_BIN or PARAMLAB_WINDOWS_CHILD_BIN is not set: the Windows build runs these cases";
   return p;
 }
 

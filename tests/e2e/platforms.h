@@ -11,17 +11,20 @@ struct Platform {
   std::string name;      // "Linux" or "Windows"
   bool wine = false;
   std::string bin_dir;   // where larger and stepwise are
+  std::string child_dir; // where the child programs of the tests are
 
   std::string program_path(const std::string& program) const;
   test::Command command(const std::string& program, std::vector<std::string> args = {}) const;
+  // The child program that tests exits and reports, with its case as first argument.
+  test::Command child(const std::string& test_case) const;
   // The typed keys of a case with "{ENTER}" and "{EOF}" made this platform's keys.
   std::string keys(const std::string& typed) const;
 };
 
 // The native build's programs (the build that compiled these tests).
 const Platform& linux_platform();
-// The Windows build's programs, from $PARAMLAB_WINDOWS_BIN (the Windows build sets it for its
-// run of these tests); fails the test when it is not set.
+// The Windows build's programs, from $PARAMLAB_WINDOWS_BIN and $PARAMLAB_WINDOWS_CHILD_BIN (the
+// Windows build sets them for its run of these tests); fails the test when they are not set.
 const Platform& windows_platform();
 
 // A file in the temporary directory that is removed when the test ends.

@@ -1,0 +1,118 @@
+// Exits, checks and reports through child programs, on both platforms: what each case prints and returns.
+#include <gtest/gtest.h>
+
+#include "platforms.h"
+#include "report.h"
+
+namespace paramlab::e2e {
+namespace {
+
+using test::InputFrom;
+using test::OutputTo;
+
+struct ExpectedReport {
+  int number;
+  int frames;  // frame lines; -1: any number; -2: the report stops after its first line
+};
+
+struct ChildCase {
+  std::string name;
+  std::string arg;
+  std::string before;                  // the output before the first report
+  std::vector<ExpectedReport> reports;
+  int exit_code;
+  std::string input = "";              // standard input, through a pipe
+  bool early = false;                  // the error comes before the standard files are open
+};
+
+void PrintTo(const ChildCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<ChildCase>& child_cases() {
+  static const std::vector<ChildCase> cases = {
+      {"HaltExitsWithItsCode", "halt3", "before halt\r\n", {}, 3},
+      {"ExitProceduresRunNewestFirst", "exitprocs", "exit B\r\nexit A\r\nexit C\r\n", {}, 0},
+      {"ModulesFinaliseInReverse", "modules", "init X\r\ninit Y\r\nbody\r\nfinal Y\r\nfinal X\r\n", {}, 0},
+      {"TextWithoutLineEndIsFlushedAtExit", "noline", "tail", {}, 0},
+      {"LineSkipsAtTheEndOfAPipe", "skipline", "done\r\n", {}, 0, "12 7\r\n"},
+      {"RangeCheck", "range", "line before\r\n", {{201, 1}}, 201},
+      {"OverflowCheck", "overflow", "", {{215, 1}}, 215},
+      {"StackCheckReportsOnce", "stack", "second stack check passed\r\n", {{202, -1}}, 202},
+      {"IoNumberAbove255", "io1113", "", {{1113, 1}}, 89},
+      {"IoNumberWithZeroLowByte", "io256", "", {{256, 1}}, 255},
+      {"TwentyFramesToAPipe", "chain20", "", {{201, 20}}, 201},
+      {"NilBaseHasNoFrameLines", "nilbase", "", {{204, 0}}, 204},
+      {"ChainThatDoesNotRiseEnds", "notrising", "", {{204, 1}}, 204},
+      {"ChainOutsideTheStackEnds", "badchain", "", {{204, 1}}, 204},
+      {"ErrorDuringTheDumpEndsItQuietly", "dumperror", "", {{201, 1}}, 201},
+      {"ErrorDuringTheReportStartsASecond", "reporterror", "", {{201, -2}, {204, -1}}, 204},
+      {"ErrorInsideATextWrite", "writeerror", "", {{204, -1}}, 204},
+      {"ErrorInAnExitProcedure", "nested", "body ends\r\nexit proc fails\r\n", {{201, -1}}, 201},
+      {"ErrorBeforeTheStandardFilesShowsNothing", "early", "", {}, 255, "", true},
+  };
+  return cases;
+}
+
+void check_reports(const std::string& text, const ChildCase& c) {
+  ASSERT_EQ(text.substr(0, c.before.size()), c.before) << test::printable(text);
+  std::vector<std::string> lines = split_lines(text.substr(c.before.size()));
+  std::vector<Report> reports = parse_reports(lines);
+  ASSERT_EQ(reports.size(), c.reports.size()) << test::printable(text);
+  for (size_t i = 0; i < reports.size(); ++i) {
+    const Report& r = reports[i];
+    const ExpectedReport& e = c.reports[i];
+    EXPECT_EQ(r.number, e.number) << test::printable(text);
+    if (e.frames == -2) {
+      EXPECT_FALSE(r.has_address_line) << test::printable(text);
+      continue;
+    }
+    EXPECT_TRUE(r.has_address_line && r.ends_with_empty_line) << test::printable(text);
+    if (e.frames >= 0) {
+      EXPECT_EQ(r.frames.size(), static_cast<size_t>(e.frames)) << test::printable(text);
+    }
+  }
+}
+
+void run_child(const Platform& p, const ChildCase& c) {
+  test::Command cmd = p.child(c.arg);
+  if (c.early) cmd.env.push_back({"PARAMLAB_CHILD_EARLY", "1"});
+  test::RunResult r = test::run_redirected(cmd, c.input.empty() ? InputFrom::dev_null() : InputFrom::bytes(c.input),
+                                           OutputTo::pipe());
+  check_reports(r.out, c);
+  EXPECT_EQ(r.exit_code, c.exit_code) << test::printable(r.out);
+}
+
+// A 20-frame chain on a console is cut after MAX_FRAME_DUMP + 1 lines.
+void twenty_frames_on_a_console(const Platform& p) {
+  test::PtySession s(p.child("chain20"));
+  EXPECT_EQ(s.exit_code(), 201);
+  std::vector<std::string> lines = test::screen_lines(s.output());
+  size_t head = 0;
+  while (head < lines.size() && lines[head].rfind("Runtime error", 0) != 0) ++head;
+  std::vector<Report> reports = parse_reports(lines, head);
+  ASSERT_EQ(reports.size(), 1u) << s.screen();
+  EXPECT_EQ(reports[0].frames.size(), 9u) << s.screen();
+}
+
+// The same run gives the same report, address for address.
+void same_report_every_run(const Platform& p) {
+  std::string first = test::run_redirected(p.child("chain20"), InputFrom::dev_null(), OutputTo::pipe()).out;
+  std::string second = test::run_redirected(p.child("chain20"), InputFrom::dev_null(), OutputTo::pipe()).out;
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(first, second);
+}
+
+class LinuxChild : public ::testing::TestWithParam<ChildCase> {};
+class WindowsChild : public ::testing::TestWithParam<ChildCase> {};
+TEST_P(LinuxChild, Run) { run_child(linux_platform(), GetParam()); }
+TEST_P(WindowsChild, Run) { run_child(windows_platform(), GetParam()); }
+auto child_name = [](const ::testing::TestParamInfo<ChildCase>& i) { return i.param.name; };
+INSTANTIATE_TEST_SUITE_P(Cases, LinuxChild, ::testing::ValuesIn(child_cases()), child_name);
+INSTANTIATE_TEST_SUITE_P(Cases, WindowsChild, ::testing::ValuesIn(child_cases()), child_name);
+
+TEST(LinuxReport, TwentyFramesOnAConsole) { twenty_frames_on_a_console(linux_platform()); }
+TEST(WindowsReport, TwentyFramesOnAConsole) { twenty_frames_on_a_console(windows_platform()); }
+TEST(LinuxReport, SameReportEveryRun) { same_report_every_run(linux_platform()); }
+TEST(WindowsReport, SameReportEveryRun) { same_report_every_run(windows_platform()); }
+
+}  // namespace
+}  // namespace paramlab::e2e
