@@ -23,6 +23,7 @@ struct ChildCase {
   int exit_code;
   std::string input = "";              // standard input, through a pipe
   bool early = false;                  // the error comes before the standard files are open
+  bool to_file = false;                // standard output is a file instead of a pipe
 };
 
 void PrintTo(const ChildCase& c, std::ostream* os) { *os << c.name; }
@@ -40,6 +41,7 @@ const std::vector<ChildCase>& child_cases() {
       {"IoNumberAbove255", "io1113", "", {{1113, 1}}, 89},
       {"IoNumberWithZeroLowByte", "io256", "", {{256, 1}}, 255},
       {"TwentyFramesToAPipe", "chain20", "", {{201, 20}}, 201},
+      {"TwentyFramesToAFile", "chain20", "", {{201, 20}}, 201, "", false, true},
       {"NilBaseHasNoFrameLines", "nilbase", "", {{204, 0}}, 204},
       {"ChainThatDoesNotRiseEnds", "notrising", "", {{204, 1}}, 204},
       {"ChainOutsideTheStackEnds", "badchain", "", {{204, 1}}, 204},
@@ -75,10 +77,12 @@ void check_reports(const std::string& text, const ChildCase& c) {
 void run_child(const Platform& p, const ChildCase& c) {
   test::Command cmd = p.child(c.arg);
   if (c.early) cmd.env.push_back({"PARAMLAB_CHILD_EARLY", "1"});
+  TempFile file("child-" + c.name);
   test::RunResult r = test::run_redirected(cmd, c.input.empty() ? InputFrom::dev_null() : InputFrom::bytes(c.input),
-                                           OutputTo::pipe());
-  check_reports(r.out, c);
-  EXPECT_EQ(r.exit_code, c.exit_code) << test::printable(r.out);
+                                           c.to_file ? OutputTo::file(file.path()) : OutputTo::pipe());
+  const std::string out = c.to_file ? file.read() : r.out;
+  check_reports(out, c);
+  EXPECT_EQ(r.exit_code, c.exit_code) << test::printable(out);
 }
 
 // A 20-frame chain on a console is cut after MAX_FRAME_DUMP + 1 lines.
