@@ -37,6 +37,8 @@ struct RoundTrip {
   std::vector<uint8_t> utf8;
 };
 
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.utf8.size() << "-byte form"; }
+
 class Utf8RoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(Utf8RoundTrip, EncodesAndDecodesBack) {
@@ -76,6 +78,8 @@ struct IllFormed {
   std::vector<uint8_t> in;
   std::u16string out;
 };
+
+void PrintTo(const IllFormed& c, std::ostream* os) { *os << c.what; }
 
 class Utf8IllFormed : public ::testing::TestWithParam<IllFormed> {};
 
