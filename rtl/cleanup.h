@@ -7,7 +7,7 @@ namespace paramlab {
 
 // Number of clean-up frames active on this thread; a run-time error raised while one is active
 // unwinds into the innermost instead of halting at once.
-extern thread_local int CLEANUPFRAMES;
+extern constinit thread_local int CLEANUPFRAMES;
 
 // The exception a run-time error raises; it carries no object, only the error state already recorded.
 struct RunErrorUnwind {};

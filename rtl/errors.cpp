@@ -10,7 +10,7 @@ void* ERRORADDR = nullptr;
 void* ERRORBASE = nullptr;
 TERRORPROC ERRORPROC = nullptr;
 bool STACKERROR = false;
-thread_local int CLEANUPFRAMES = 0;
+constinit thread_local int CLEANUPFRAMES = 0;
 
 uint8_t ERROR_EXIT_CODE(uint32_t number) {
   // An error never ends the program with the code of success.

@@ -8,7 +8,7 @@
 namespace paramlab {
 
 extern TFILEENCODING DEFAULTFILEENCODING;
-extern thread_local int32_t ERRNO;
+extern constinit thread_local int32_t ERRNO;
 
 // Whether each standard handle is a console, fixed at start-up. A standard handle takes the
 // console road only when it is one; redirected, it takes the byte road like any other handle.

@@ -3,7 +3,7 @@
 
 namespace paramlab {
 
-thread_local int32_t ERRNO = 0;
+constinit thread_local int32_t ERRNO = 0;
 
 void ERRNO2INOUTRES() {
   uint32_t e = static_cast<uint32_t>(ERRNO);

@@ -14,9 +14,9 @@ extern int32_t ARGC;
 extern char** ARGV;
 extern char THOUSANDSEPARATOR;
 extern char DECIMALSEPARATOR;
-extern thread_local uintptr_t STACKTOP;
-extern thread_local uintptr_t STACKLENGTH;
-extern thread_local uintptr_t STACKBOTTOM;
+extern constinit thread_local uintptr_t STACKTOP;
+extern constinit thread_local uintptr_t STACKLENGTH;
+extern constinit thread_local uintptr_t STACKBOTTOM;
 
 struct TINITFINALENTRY {
   TPROCEDURE INIT;

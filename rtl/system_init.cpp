@@ -22,9 +22,9 @@ int32_t ARGC = 0;
 char** ARGV = nullptr;
 char THOUSANDSEPARATOR = ',';
 char DECIMALSEPARATOR = '.';
-thread_local uintptr_t STACKTOP = 0;
-thread_local uintptr_t STACKLENGTH = 0;
-thread_local uintptr_t STACKBOTTOM = 0;
+constinit thread_local uintptr_t STACKTOP = 0;
+constinit thread_local uintptr_t STACKLENGTH = 0;
+constinit thread_local uintptr_t STACKBOTTOM = 0;
 
 // The system module; the program's own modules follow it (add_module).
 TINITFINALTABLE INITFINAL = {1, 0, {{SYSTEM_init, nullptr}}};

@@ -18,12 +18,12 @@ uint32_t STDINPUTHANDLE = 0;
 uint32_t STDOUTPUTHANDLE = 0;
 uint32_t STDERRORHANDLE = 0;
 
-thread_local uint16_t INOUTRES = 0;
-thread_local TEXTREC INPUT;
-thread_local TEXTREC OUTPUT;
-thread_local TEXTREC ERROUTPUT;
-thread_local TEXTREC STDOUT;
-thread_local TEXTREC STDERR;
+constinit thread_local uint16_t INOUTRES = 0;
+constinit thread_local TEXTREC INPUT{};
+constinit thread_local TEXTREC OUTPUT{};
+constinit thread_local TEXTREC ERROUTPUT{};
+constinit thread_local TEXTREC STDOUT{};
+constinit thread_local TEXTREC STDERR{};
 
 TEXTREC& get_input() { return INPUT; }
 TEXTREC& get_output() { return OUTPUT; }

@@ -48,12 +48,13 @@ extern uint32_t STDINPUTHANDLE;
 extern uint32_t STDOUTPUTHANDLE;
 extern uint32_t STDERRORHANDLE;
 
-extern thread_local uint16_t INOUTRES;
-extern thread_local TEXTREC INPUT;
-extern thread_local TEXTREC OUTPUT;
-extern thread_local TEXTREC ERROUTPUT;
-extern thread_local TEXTREC STDOUT;
-extern thread_local TEXTREC STDERR;
+// Per-thread state is constant-initialised, so that every access is one thread-relative load.
+extern constinit thread_local uint16_t INOUTRES;
+extern constinit thread_local TEXTREC INPUT;
+extern constinit thread_local TEXTREC OUTPUT;
+extern constinit thread_local TEXTREC ERROUTPUT;
+extern constinit thread_local TEXTREC STDOUT;
+extern constinit thread_local TEXTREC STDERR;
 
 void ASSIGN(TEXTREC& file, const char16_t* name, int32_t name_length, TFILEENCODING encoding);
 void ASSIGN(TEXTREC& file, const char* name);
