@@ -86,8 +86,19 @@ void OPENSTDIO(TEXTREC& file, int32_t mode, uint32_t handle) {
 
 void FILEWRITEFUNC(TEXTREC& file) {
   if (file.BUFPOS == 0) return;
-  if (DO_WRITE_TEXT(file.HANDLE, file.BUFPTR, file.BUFPOS, file.ENCODING) != file.BUFPOS) INOUTRES = 101;
+  // A full buffer that ends inside a surrogate pair keeps the pair's first half for the next
+  // transfer: no device is handed half a character, which it could only write as garbage.
+  int32_t count = file.BUFPOS;
+  const char16_t last = file.BUFPTR[count - 1];
+  const bool split_pair = count == file.BUFSIZE && count > 1 && last >= 0xD800 && last <= 0xDBFF;
+  if (split_pair) --count;
+  if (DO_WRITE_TEXT(file.HANDLE, file.BUFPTR, count, file.ENCODING) != count) {
+    INOUTRES = 101;
+    file.BUFPOS = 0;
+    return;
+  }
   file.BUFPOS = 0;
+  if (split_pair) file.BUFPTR[file.BUFPOS++] = last;
 }
 
 void FILEREADFUNC(TEXTREC& file) {

@@ -1,6 +1,10 @@
 // Writing values to text files: field widths, character arrays, line ends, buffering and result codes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "osapi.h"
 #include "text_fixture.h"
 
@@ -9,7 +13,18 @@ namespace {
 
 using testing::TextFileTest;
 
-class TextWrite : public TextFileTest {};
+class TextWrite : public TextFileTest {
+ protected:
+  std::string path() const { return (std::filesystem::temp_directory_path() / "paramlab-text-write").string(); }
+  std::string file_content() const {
+    std::ifstream in(path(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void TearDown() override {
+    std::filesystem::remove(path());
+    TextFileTest::TearDown();
+  }
+};
 
 TEST_F(TextWrite, IntegersRightAlignAndAreNeverCut) {
   const struct { int32_t width; int32_t value; const char16_t* text; } cases[] = {
@@ -111,6 +126,22 @@ TEST_F(TextWrite, BlanksStraddleTheBufferEnd) {
   ASSERT_EQ(device.transfers.size(), 1u);
   EXPECT_EQ(device.transfers[0], text + u"      ");
   EXPECT_EQ(pending(), u"    ");
+}
+
+TEST_F(TextWrite, ASurrogatePairIsNeverSplitBetweenTransfers) {
+  TEXTREC& f = output();
+  f.INOUTFUNC = FILEWRITEFUNC;  // the real hand-over, to a file of its own
+  f.ENCODING = FEUTF8;
+  std::u16string text = std::u16string(255, u'q') + u"\xD83D\xDE00" + u"z";
+  f.HANDLE = os_handle_value(CreateFileA(path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  write_buffer(f, text.data(), static_cast<int32_t>(text.size()));
+  EXPECT_EQ(pending(), u"\xD83D\xDE00z");
+  FLUSH(f);
+  CloseHandle(os_handle(f.HANDLE));
+  std::string expected(255, 'q');
+  expected += "\xF0\x9F\x98\x80z";
+  EXPECT_EQ(file_content(), expected);
+  EXPECT_EQ(INOUTRES, 0);
 }
 
 TEST_F(TextWrite, ModeErrorsAndStickyResult) {
