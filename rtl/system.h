@@ -32,7 +32,6 @@ extern TINITFINALTABLE INITFINAL;
 
 [[noreturn]] void _mainCRTStartup();
 void SYSTEM_init();
-void SYSTEM_finalize();
 void SYSINITSTDIO();
 void INTERNALEXIT();
 void FINALIZEUNITS();
@@ -48,7 +47,6 @@ extern uint16_t ERRORCODE;
 extern void* ERRORADDR;
 extern void* ERRORBASE;
 extern bool STACKERROR;
-extern TPROCEDURE EXCEPTPROC;
 
 [[noreturn]] void HANDLEERRORFRAME(int32_t ERRNO, void* FRAME);
 [[noreturn]] void DOUNHANDLEDEXCEPTION();

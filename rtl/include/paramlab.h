@@ -27,7 +27,6 @@ struct ShortString {
     LEN = static_cast<uint8_t>(LEN + n);
   }
   void append(const ShortString& s) { append(s.TEXT, s.LEN); }
-  bool operator==(const char* s) const { return std::strlen(s) == LEN && std::memcmp(TEXT, s, LEN) == 0; }
 };
 
 // A counted sequence of UTF-16 code units in the system's wide-string storage; the empty one has none.

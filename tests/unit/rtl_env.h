@@ -18,8 +18,6 @@ inline void bind_runtime_conversions() {
   SETUPPROCVARS();
 }
 
-inline std::u16string u16(const std::u16string& s) { return s; }
-
 inline std::vector<uint8_t> bytes(std::initializer_list<int> list) {
   std::vector<uint8_t> v;
   for (int b : list) v.push_back(static_cast<uint8_t>(b));
