@@ -109,6 +109,19 @@ extern "C" void program_main() {
     say("done");
   } else if (is("modules")) {
     say("body");
+  } else if (is("fpu")) {
+    uint16_t control = 0;
+    uint32_t mxcsr = 0;
+    asm volatile("fnstcw %0" : "=m"(control));
+    asm volatile("stmxcsr %0" : "=m"(mxcsr));
+    ShortString line("x87 ");
+    line.append(HEXSTR(control & ~0x40u, 4));  // bit 6 is reserved and reads as 1
+    line.append(" sse ", 5);
+    line.append(HEXSTR(mxcsr & 0xFFC0, 4));  // the control bits, not the sticky flags
+    write_text_shortstr(0, out, line);
+    io_check();
+    writeln_end(out);
+    io_check();
   } else if (is("halt3")) {
     say("before halt");
     HALT(3);

@@ -30,6 +30,7 @@ void PrintTo(const ChildCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<ChildCase>& child_cases() {
   static const std::vector<ChildCase> cases = {
+      {"FloatingPointIsSetUp", "fpu", "x87 1332 sse 1900\r\n", {}, 0},
       {"HaltExitsWithItsCode", "halt3", "before halt\r\n", {}, 3},
       {"ExitProceduresRunNewestFirst", "exitprocs", "exit B\r\nexit A\r\nexit C\r\n", {}, 0},
       {"ModulesFinaliseInReverse", "modules", "init X\r\ninit Y\r\nbody\r\nfinal Y\r\nfinal X\r\n", {}, 0},
