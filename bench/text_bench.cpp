@@ -7,6 +7,7 @@
 #include "sysfile.h"
 #include "text.h"
 #include "unicode.h"
+#include "utf8.h"
 #include "widestr.h"
 
 namespace paramlab {

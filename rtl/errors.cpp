@@ -1,5 +1,6 @@
 // Run-time checks and run-time errors: where an error is located, and how it ends the program.
 #include "cleanup.h"
+#include "error_numbers.h"
 #include "system.h"
 #include "text.h"
 
@@ -43,9 +44,9 @@ uint8_t ERROR_EXIT_CODE(uint32_t number) {
   HALT(ERROR_EXIT_CODE(W));
 }
 
-[[gnu::noinline]] void range_error() { HANDLEERRORFRAME(201, __builtin_frame_address(0)); }
+[[gnu::noinline]] void range_error() { HANDLEERRORFRAME(run_error::range_check, __builtin_frame_address(0)); }
 
-[[gnu::noinline]] void overflow_error() { HANDLEERRORFRAME(215, __builtin_frame_address(0)); }
+[[gnu::noinline]] void overflow_error() { HANDLEERRORFRAME(run_error::arithmetic_overflow, __builtin_frame_address(0)); }
 
 [[gnu::noinline]] void io_check() {
   uint16_t result = INOUTRES;
@@ -61,13 +62,13 @@ uint8_t ERROR_EXIT_CODE(uint32_t number) {
   uintptr_t need = static_cast<uintptr_t>(STACK_SIZE) + 16384u;
   if (sp <= need || sp - need <= STACKBOTTOM) {
     STACKERROR = true;
-    HANDLEERROR(202);
+    HANDLEERROR(run_error::stack_overflow);
   }
 }
 
 void DOUNHANDLEDEXCEPTION() {
   if (ERRORADDR) HALT(ERROR_EXIT_CODE(ERRORCODE));
-  RUNERROR(217);
+  RUNERROR(run_error::unhandled_exception);
 }
 
 }  // namespace paramlab

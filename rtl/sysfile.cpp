@@ -8,12 +8,17 @@
 #include <vector>
 
 #include "osapi.h"
+#include "sysos.h"
 #include "unicode.h"
+#include "utf8.h"
 #include "widestr.h"
 
 namespace paramlab {
 
 TFILEENCODING DEFAULTFILEENCODING = FE8BIT;
+uint32_t STDINPUTHANDLE = 0;
+uint32_t STDOUTPUTHANDLE = 0;
+uint32_t STDERRORHANDLE = 0;
 bool STDINPUTISCONSOLE = false;
 bool STDOUTPUTISCONSOLE = false;
 bool STDERRORISCONSOLE = false;

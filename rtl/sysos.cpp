@@ -1,17 +1,24 @@
 // Mapping the system's error numbers into the result code of text operations.
-#include "sysfile.h"
+#include "sysos.h"
+
+#include "error_numbers.h"
+#include "osapi.h"
+#include "textrec.h"
 
 namespace paramlab {
 
 constinit thread_local int32_t ERRNO = 0;
 
+// The device errors keep their order, each moved up to its own result code.
+static_assert(io_result::hardware_failure - io_result::disk_write_protected == ERROR_GEN_FAILURE - ERROR_WRITE_PROTECT);
+
 void ERRNO2INOUTRES() {
   uint32_t e = static_cast<uint32_t>(ERRNO);
   uint16_t code;
-  if (e >= 19 && e <= 31) {
-    code = static_cast<uint16_t>(e + 131);  // write-protect .. general failure: 150 .. 162
-  } else if (e == 32 || e == 145 || e == 183) {
-    code = 5;  // sharing violation, directory not empty, already exists: access denied
+  if (e >= ERROR_WRITE_PROTECT && e <= ERROR_GEN_FAILURE) {
+    code = static_cast<uint16_t>(e - ERROR_WRITE_PROTECT + io_result::disk_write_protected);
+  } else if (e == ERROR_SHARING_VIOLATION || e == ERROR_DIR_NOT_EMPTY || e == ERROR_ALREADY_EXISTS) {
+    code = io_result::access_denied;
   } else {
     code = static_cast<uint16_t>(e);
   }

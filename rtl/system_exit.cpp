@@ -1,5 +1,6 @@
 // The one exit path of every run: exit procedures, finalisers, the report, the flushes, the end.
 #include "cleanup.h"
+#include "error_numbers.h"
 #include "osapi.h"
 #include "system.h"
 #include "text.h"
@@ -31,7 +32,7 @@ void INTERNALEXIT() {
   FLUSH(STDOUT);
   FLUSH(STDERR);
   // Output that could not be written is a failure, not a success.
-  if (flushes_clean && INOUTRES != 0 && !ERRORADDR) EXITCODE = 101;
+  if (flushes_clean && INOUTRES != 0 && !ERRORADDR) EXITCODE = io_result::disk_write_error;
   RELEASE_ARGUMENTS();
 }
 

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "osapi.h"
+#include "error_numbers.h"
 #include "sysfile.h"
+#include "sysos.h"
 #include "system.h"
 #include "text.h"
 #include "unicode.h"
@@ -59,8 +61,8 @@ void GETNUMBERSFORMATSETTINGS() {
   DECIMALSEPARATOR = locale_character(locale, LOCALE_SDECIMAL, '.');
 }
 
-// The heap is the C++ heap; a request it cannot meet is run-time error 203.
-[[noreturn]] void heap_exhausted() { HANDLEERROR(203); }
+// The heap is the C++ heap; a request it cannot meet is a heap overflow.
+[[noreturn]] void heap_exhausted() { HANDLEERROR(run_error::heap_overflow); }
 void INITHEAP() { std::set_new_handler(heap_exhausted); }
 
 bool is_console(uint32_t handle) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "error_numbers.h"
 #include "sysfile.h"
 #include "system.h"
 #include "widestr.h"
@@ -14,11 +15,6 @@ TTEXTLINEBREAKSTYLE DEFAULTTEXTLINEBREAKSTYLE = TLBSCRLF;
 const char16_t LINEENDING[2] = {u'\r', u'\n'};
 bool CTRLZMARKSEOF = true;
 
-uint32_t STDINPUTHANDLE = 0;
-uint32_t STDOUTPUTHANDLE = 0;
-uint32_t STDERRORHANDLE = 0;
-
-constinit thread_local uint16_t INOUTRES = 0;
 constinit thread_local TEXTREC INPUT{};
 constinit thread_local TEXTREC OUTPUT{};
 constinit thread_local TEXTREC ERROUTPUT{};
@@ -80,7 +76,7 @@ void OPENSTDIO(TEXTREC& file, int32_t mode, uint32_t handle) {
       if (DO_ISDEVICE(handle)) file.FLUSHFUNC = FILEWRITEFUNC;
       break;
     default:
-      HANDLEERROR(102);
+      HANDLEERROR(run_error::invalid_file_mode);
   }
 }
 
@@ -93,7 +89,7 @@ void FILEWRITEFUNC(TEXTREC& file) {
   const bool split_pair = count == file.BUFSIZE && count > 1 && last >= 0xD800 && last <= 0xDBFF;
   if (split_pair) --count;
   if (DO_WRITE_TEXT(file.HANDLE, file.BUFPTR, count, file.ENCODING) != count) {
-    INOUTRES = 101;
+    INOUTRES = io_result::disk_write_error;
     file.BUFPOS = 0;
     return;
   }
@@ -113,7 +109,7 @@ void FILECLOSEFUNC(TEXTREC& file) {
 
 // Opening a file by name reports "file not found" until named files have their own module;
 // no program of this system opens one.
-void FILEOPENFUNC(TEXTREC&) { INOUTRES = 2; }
+void FILEOPENFUNC(TEXTREC&) { INOUTRES = io_result::file_not_found; }
 
 void write_buffer(TEXTREC& file, const char16_t* characters, int32_t count) {
   int32_t left = file.BUFSIZE - file.BUFPOS;
@@ -146,8 +142,8 @@ void FLUSH(TEXTREC& file) {
   if (INOUTRES != 0) return;
   switch (file.MODE) {
     case FMOUTPUT: file.INOUTFUNC(file); break;
-    case FMINPUT: INOUTRES = 105; break;
-    default: INOUTRES = 103;
+    case FMINPUT: INOUTRES = io_result::file_not_open_for_output; break;
+    default: INOUTRES = io_result::file_not_open;
   }
 }
 
@@ -165,7 +161,7 @@ void CLOSE(TEXTREC& file) {
       file.BUFEND = 0;
       break;
     default:
-      INOUTRES = 103;
+      INOUTRES = io_result::file_not_open;
   }
 }
 

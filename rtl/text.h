@@ -1,55 +1,16 @@
-// Text-file records, the five standard files and the operations on them.
+// The five standard files and the operations on text files: assigning, buffering, writing, reading.
 #pragma once
 
 #include "paramlab.h"
+#include "textrec.h"
 
 namespace paramlab {
-
-constexpr int32_t FMCLOSED = 55216;
-constexpr int32_t FMINPUT = 55217;
-constexpr int32_t FMOUTPUT = 55218;
-constexpr int32_t FMINOUT = 55219;
-constexpr int32_t FMAPPEND = 55220;
-
-constexpr int32_t TEXTRECBUFSIZE = 256;
-constexpr int32_t TEXTRECNAMELENGTH = 256;
-constexpr uint32_t UNUSEDHANDLE = 0xFFFFFFFFu;
-
-enum TFILEENCODING : int32_t { FEDEFAULT = 0, FE8BIT = 1, FEUTF8 = 2, FEUTF16 = 3 };
-enum TTEXTLINEBREAKSTYLE : int32_t { TLBSLF = 0, TLBSCRLF = 1, TLBSCR = 2 };
-
-using TEXTBUF = char16_t[TEXTRECBUFSIZE];
-using TLINEENDSTR = char16_t[3];
-
-struct TEXTREC {
-  uint32_t HANDLE;
-  int32_t MODE;
-  int32_t BUFSIZE;
-  int32_t _PRIVATE;
-  int32_t BUFPOS;
-  int32_t BUFEND;
-  char16_t* BUFPTR;
-  TEXTPROC OPENFUNC;
-  TEXTPROC INOUTFUNC;
-  TEXTPROC FLUSHFUNC;
-  TEXTPROC CLOSEFUNC;
-  uint8_t USERDATA[32];
-  char16_t NAME[TEXTRECNAMELENGTH];
-  TLINEENDSTR LINEEND;
-  TEXTBUF BUFFER;
-  TFILEENCODING ENCODING;
-};
 
 extern TTEXTLINEBREAKSTYLE DEFAULTTEXTLINEBREAKSTYLE;
 extern const char16_t LINEENDING[2];
 extern bool CTRLZMARKSEOF;
 
-extern uint32_t STDINPUTHANDLE;
-extern uint32_t STDOUTPUTHANDLE;
-extern uint32_t STDERRORHANDLE;
-
 // Per-thread state is constant-initialised, so that every access is one thread-relative load.
-extern constinit thread_local uint16_t INOUTRES;
 extern constinit thread_local TEXTREC INPUT;
 extern constinit thread_local TEXTREC OUTPUT;
 extern constinit thread_local TEXTREC ERROUTPUT;

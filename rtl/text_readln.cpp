@@ -1,4 +1,5 @@
 // Skipping the rest of an input line through its line end.
+#include "error_numbers.h"
 #include "text.h"
 
 namespace paramlab {
@@ -21,7 +22,7 @@ bool refill(TEXTREC& f) {
 void readln_end(TEXTREC& file) {
   if (INOUTRES != 0) return;
   if (file.MODE != FMINPUT) {
-    INOUTRES = (file.MODE == FMOUTPUT || file.MODE == FMAPPEND) ? 104 : 103;
+    INOUTRES = (file.MODE == FMOUTPUT || file.MODE == FMAPPEND) ? io_result::file_not_open_for_input : io_result::file_not_open;
     return;
   }
   if (buffer_empty(file) && !refill(file)) return;

@@ -1,6 +1,7 @@
 // Reading whole numbers from text files: skipping blanks, collecting a token, converting it.
 #include <string>
 
+#include "error_numbers.h"
 #include "text.h"
 #include "widestr.h"
 
@@ -53,7 +54,7 @@ void read_text_sint(TEXTREC& F, int32_t& L) {
   L = 0;
   if (INOUTRES != 0) return;
   if (F.MODE != FMINPUT) {
-    INOUTRES = (F.MODE == FMOUTPUT || F.MODE == FMAPPEND) ? 104 : 103;
+    INOUTRES = (F.MODE == FMOUTPUT || F.MODE == FMAPPEND) ? io_result::file_not_open_for_input : io_result::file_not_open;
     return;
   }
   if (F.BUFPOS >= F.BUFEND) refill(F);
@@ -67,7 +68,7 @@ void read_text_sint(TEXTREC& F, int32_t& L) {
   int32_t code = 0;
   L = val_sint_wide(4, HS, HS_LEN, code);
   if (code != 0) {
-    INOUTRES = 106;
+    INOUTRES = io_result::invalid_numeric_format;
     L = 0;
   }
 }

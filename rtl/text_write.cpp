@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "cleanup.h"
+#include "error_numbers.h"
 #include "text.h"
 #include "widestr.h"
 
@@ -12,7 +13,7 @@ namespace {
 // Rule 2 of every write: 0 when the file may be written, else the code to set.
 inline uint16_t output_mode_error(const TEXTREC& file) {
   if (file.MODE == FMOUTPUT) return 0;
-  return file.MODE == FMINPUT ? 105 : 103;
+  return file.MODE == FMINPUT ? io_result::file_not_open_for_output : io_result::file_not_open;
 }
 
 inline bool may_write(TEXTREC& file) {
@@ -100,7 +101,7 @@ void write_text_uint(int32_t width, TEXTREC& file, uint32_t value) {
 void write_text_char(int32_t width, TEXTREC& file, char character) {
   if (INOUTRES != 0) return;
   if (file.MODE != FMOUTPUT) {
-    INOUTRES = file.MODE == FMCLOSED ? 103 : 105;
+    INOUTRES = file.MODE == FMCLOSED ? io_result::file_not_open : io_result::file_not_open_for_output;
     return;
   }
   if (width > 1) write_blanks(file, width - 1);

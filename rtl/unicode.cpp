@@ -1,6 +1,7 @@
 // Binding the wide system functions at start-up: console transfers and code-page conversions.
 #include "unicode.h"
 
+#include "error_numbers.h"
 #include "system.h"
 
 namespace paramlab {
@@ -21,12 +22,12 @@ void bind(F& variable, HMODULE module, const char* name) {
 
 void LOADUNICODEAPI() {
   HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
-  if (!kernel32) RUNERROR(255);
+  if (!kernel32) RUNERROR(run_error::no_wide_functions);
   bind(MULTIBYTETOWIDECHAR, kernel32, "MultiByteToWideChar");
   bind(WIDECHARTOMULTIBYTE, kernel32, "WideCharToMultiByte");
   bind(WRITECONSOLEW, kernel32, "WriteConsoleW");
   bind(READCONSOLEW, kernel32, "ReadConsoleW");
-  if (!MULTIBYTETOWIDECHAR || !WIDECHARTOMULTIBYTE || !WRITECONSOLEW || !READCONSOLEW) RUNERROR(255);
+  if (!MULTIBYTETOWIDECHAR || !WIDECHARTOMULTIBYTE || !WRITECONSOLEW || !READCONSOLEW) RUNERROR(run_error::no_wide_functions);
 }
 
 }  // namespace paramlab

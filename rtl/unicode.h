@@ -10,7 +10,7 @@ extern decltype(&ReadConsoleW) READCONSOLEW;
 extern decltype(&MultiByteToWideChar) MULTIBYTETOWIDECHAR;
 extern decltype(&WideCharToMultiByte) WIDECHARTOMULTIBYTE;
 
-// Binds the variables above from the system; ends the program with run-time error 255 when one is missing.
+// Binds the variables above from the system; ends the program with run_error::no_wide_functions when one is missing.
 void LOADUNICODEAPI();
 
 }  // namespace paramlab

@@ -1,5 +1,5 @@
 // The UTF-8 byte form: encoding wide text and decoding it, with the decoder's replacement rules.
-#include "sysfile.h"
+#include "utf8.h"
 
 namespace paramlab {
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "error_numbers.h"
 #include "osapi.h"
 #include "system.h"
 #include "unicode.h"
@@ -14,7 +15,7 @@ namespace {
 char16_t* allocate_units(const char16_t* units, int32_t count) {
   if (count <= 0) return nullptr;
   BSTR p = SysAllocStringLen(os_wide(units), static_cast<UINT>(count));
-  if (!p) HANDLEERROR(203);  // the system cannot hold the string
+  if (!p) HANDLEERROR(run_error::heap_overflow);  // the system cannot hold the string
   return reinterpret_cast<char16_t*>(p);
 }
 

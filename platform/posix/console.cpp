@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "console.h"
 #include "handles.h"
 #include "posix_error.h"
 #include "utf8.h"
@@ -16,13 +17,6 @@
 using namespace posix_layer;
 
 namespace {
-
-constexpr DWORD ENABLE_PROCESSED_INPUT = 0x1;
-constexpr DWORD ENABLE_LINE_INPUT = 0x2;
-constexpr DWORD ENABLE_ECHO_INPUT = 0x4;
-constexpr DWORD ENABLE_PROCESSED_OUTPUT = 0x1;
-constexpr DWORD ENABLE_WRAP_AT_EOL_OUTPUT = 0x2;
-constexpr DWORD ENABLE_VIRTUAL_TERMINAL_PROCESSING = 0x4;
 
 // The end-of-input mark a console reader gets for Ctrl+Z; here for Ctrl+D.
 constexpr char16_t end_of_input = 26;
@@ -57,9 +51,7 @@ bool is_input(int fd) { return fd == STDIN_FILENO || (fcntl(fd, F_GETFL) & O_ACC
 bool read_terminal(int fd, PendingInput& in) {
   char buffer[4096];
   while (in.units.empty()) {
-    ssize_t got;
-    do got = read(fd, buffer, sizeof buffer);
-    while (got < 0 && errno == EINTR);
+    ssize_t got = read_uninterrupted(fd, buffer, sizeof buffer);
     if (got < 0 && errno != EIO) return fail_from_errno();
     if (got <= 0) {
       utf8_to_utf16(in.partial, true, in.units);

@@ -11,34 +11,34 @@ thread_local DWORD last_error = ERROR_SUCCESS;
 
 namespace posix_layer {
 
-// One case a line. ENOENT is 2 here; CreateFile makes it 3 when a directory of the path is missing.
-// What Windows has no nearer number for is 31, a general failure.
+// One case a line. ENOENT is ERROR_FILE_NOT_FOUND here; CreateFile makes it ERROR_PATH_NOT_FOUND when a
+// directory of the path is missing. What Windows has no nearer number for is a general failure.
 DWORD windows_error(int error) {
   switch (error) {
     case ENOENT: return ERROR_FILE_NOT_FOUND;
     case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EMFILE: return 4;  // ERROR_TOO_MANY_OPEN_FILES
-    case ENFILE: return 4;
+    case EMFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
     case EACCES: return ERROR_ACCESS_DENIED;
     case EPERM: return ERROR_ACCESS_DENIED;
     case EISDIR: return ERROR_ACCESS_DENIED;
     case EBADF: return ERROR_INVALID_HANDLE;
     case ENOTTY: return ERROR_INVALID_HANDLE;
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    case EXDEV: return 17;  // ERROR_NOT_SAME_DEVICE
-    case EROFS: return 19;  // ERROR_WRITE_PROTECT
-    case ESPIPE: return 25;  // ERROR_SEEK
-    case EIO: return winerror::gen_failure;
-    case ETXTBSY: return 32;  // ERROR_SHARING_VIOLATION
-    case EBUSY: return 32;
-    case EEXIST: return winerror::file_exists;
+    case EXDEV: return ERROR_NOT_SAME_DEVICE;
+    case EROFS: return ERROR_WRITE_PROTECT;
+    case ESPIPE: return ERROR_SEEK;
+    case EIO: return ERROR_GEN_FAILURE;
+    case ETXTBSY: return ERROR_SHARING_VIOLATION;
+    case EBUSY: return ERROR_SHARING_VIOLATION;
+    case EEXIST: return ERROR_FILE_EXISTS;
     case EINVAL: return ERROR_INVALID_PARAMETER;
     case EPIPE: return ERROR_BROKEN_PIPE;
     case ENOSPC: return ERROR_DISK_FULL;
     case EDQUOT: return ERROR_DISK_FULL;
-    case ENOTEMPTY: return 145;  // ERROR_DIR_NOT_EMPTY
-    case ENAMETOOLONG: return 206;  // ERROR_FILENAME_EXCED_RANGE
-    default: return winerror::gen_failure;
+    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    default: return ERROR_GEN_FAILURE;
   }
 }
 

@@ -1,4 +1,4 @@
-// Files, pipes and devices: opening, transfers, positioning and closing over file descriptors.
+// Files, pipes and devices: opening, transfers and positioning over file descriptors.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,8 +14,6 @@
 using namespace posix_layer;
 
 namespace {
-
-constexpr DWORD FILE_FLAG_BACKUP_SEMANTICS = 0x02000000;
 
 bool inheritable(const SECURITY_ATTRIBUTES* attributes) { return attributes && attributes->bInheritHandle; }
 
@@ -56,7 +54,7 @@ off_t seek(int fd, int64_t distance, DWORD method) {
   off_t position = lseek(fd, distance, whence);
   if (position < 0) {
     if (errno == EINVAL)
-      fail_with(winerror::negative_seek);
+      fail_with(ERROR_NEGATIVE_SEEK);
     else
       fail_from_errno();
   }
@@ -111,29 +109,11 @@ HANDLE open_file(const char* name, DWORD access, const SECURITY_ATTRIBUTES* attr
     fail_with(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  if (tells_existing) SetLastError(existed ? winerror::already_exists : ERROR_SUCCESS);
+  if (tells_existing) SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return handle_of(fd);
 }
 
 }  // namespace
-
-namespace posix_layer {
-
-bool write_all(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t done = write(fd, p, size);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += done;
-    size -= static_cast<size_t>(done);
-  }
-  return true;
-}
-
-}  // namespace posix_layer
 
 // Emulates GetFileType by fstat: character devices are CHAR, files, directories and block devices
 // DISK, FIFOs and sockets PIPE. Nothing is left out.
@@ -157,9 +137,7 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
   if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
   if (lpOverlapped) return fail_with(ERROR_INVALID_PARAMETER);
   int fd = fd_of(hFile);
-  ssize_t done;
-  do done = read(fd, lpBuffer, nNumberOfBytesToRead);
-  while (done < 0 && errno == EINTR);
+  ssize_t done = read_uninterrupted(fd, lpBuffer, nNumberOfBytesToRead);
   if (done < 0) return fail_transfer(fd);
   if (lpNumberOfBytesRead) *lpNumberOfBytesRead = static_cast<DWORD>(done);
   return TRUE;
@@ -204,14 +182,6 @@ BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARG
   off_t position = seek(fd_of(hFile), liDistanceToMove.QuadPart, dwMoveMethod);
   if (position < 0) return FALSE;
   if (lpNewFilePointer) lpNewFilePointer->QuadPart = position;
-  return TRUE;
-}
-
-// Emulates CloseHandle for file handles; an interrupted close() has still closed. Nothing is left out.
-BOOL WINAPI CloseHandle(HANDLE hObject) {
-  int fd = fd_of(hObject);
-  if (fd >= 0) forget_console_input(fd);
-  if (close(fd) != 0 && errno != EINTR) return fail_from_errno();
   return TRUE;
 }
 

@@ -1,5 +1,7 @@
-// How the layer's handles name file descriptors and modules, shared by every file that takes one.
+// The bottom of the layer: how its handles name file descriptors and modules, and transfers over interruptions.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +29,7 @@ constexpr uintptr_t executable_module = 0x400000;
 // Writes all size bytes, over partial writes and interrupted calls; false with errno set on failure.
 bool write_all(int fd, const void* data, size_t size);
 
-// Drops what the console kept of a descriptor's input; called before the descriptor is closed.
-void forget_console_input(int fd);
+// One read() of at most size bytes, made again while a signal interrupts it; what read() returns.
+ssize_t read_uninterrupted(int fd, void* data, size_t size);
 
 }  // namespace posix_layer

@@ -11,9 +11,6 @@ namespace {
 // English (United States): the locale whose separators, "." and ",", the "C" locale has too.
 constexpr LCID english_united_states = 0x0409;
 
-constexpr LCTYPE LOCALE_NOUSEROVERRIDE = 0x80000000;
-constexpr LCTYPE LOCALE_USE_CP_ACP = 0x40000000;
-
 }  // namespace
 
 // Emulates GetThreadLocale with a constant, 0x0409, for every thread. Leaves out SetThreadLocale.

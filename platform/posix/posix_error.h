@@ -1,18 +1,9 @@
-// Windows error numbers the layer reports, and the errno mapping every subsystem fails through.
+// The errno mapping every subsystem of the layer fails through, and the last error it sets.
 #pragma once
 
 #include "posix_winapi.h"
 
 namespace posix_layer {
-
-// Numbers the public header does not name; lower case so that no Windows macro can collide.
-namespace winerror {
-constexpr DWORD gen_failure = 31;
-constexpr DWORD file_exists = 80;
-constexpr DWORD negative_seek = 131;
-constexpr DWORD already_exists = 183;
-constexpr DWORD invalid_flags = 1004;
-}  // namespace winerror
 
 // The Windows error number for an errno value (error.cpp holds the table).
 DWORD windows_error(int error);

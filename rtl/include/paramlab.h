@@ -51,7 +51,6 @@ class WideString {
 };
 
 struct TEXTREC;
-using TEXTPROC = void (*)(TEXTREC&);
 using TPROCEDURE = void (*)();
 using TERRORPROC = void (*)(int32_t ERRNO, void* ADDR, void* FRAME);
 using TBACKTRACESTRFUNC = ShortString (*)(void* ADDR);

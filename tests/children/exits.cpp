@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "error_numbers.h"
 #include "paramlab.h"
 #include "system.h"
 #include "text.h"
@@ -68,7 +69,7 @@ void second_stack_check() {
 int backtrace_calls = 0;
 int failing_call = 0;
 ShortString failing_backtrace(void* addr) {
-  if (++backtrace_calls == failing_call) HANDLEERROR(204);
+  if (++backtrace_calls == failing_call) HANDLEERROR(run_error::invalid_pointer);
   return SYSBACKTRACESTR(addr);
 }
 
@@ -77,7 +78,7 @@ void failing_move(const char* source, WideString& dest, int32_t len) {
   WIN32ANSI2WIDEMOVE(source, dest, len);
   if (!move_failed) {
     move_failed = true;
-    HANDLEERROR(204);
+    HANDLEERROR(run_error::invalid_pointer);
   }
 }
 
@@ -87,7 +88,7 @@ bool is(const char* name) { return ARGC > 1 && std::strcmp(ARGV[1], name) == 0; 
 
 extern "C" void program_main() {
   // A run-time error before the standard files are open shows nothing and keeps its number.
-  if (std::getenv("PARAMLAB_CHILD_EARLY")) RUNERROR(255);
+  if (std::getenv("PARAMLAB_CHILD_EARLY")) RUNERROR(run_error::no_wide_functions);
   add_module(init_x, final_x);
   add_module(init_y, final_y);
   initialize_units();
@@ -146,12 +147,12 @@ extern "C" void program_main() {
   } else if (is("chain20")) {
     recurse(18, range_error);  // 19 frames of recurse and the body's own
   } else if (is("nilbase")) {
-    HANDLEERRORADDRFRAME(204, reinterpret_cast<void*>(&program_main), nullptr);
+    HANDLEERRORADDRFRAME(run_error::invalid_pointer, reinterpret_cast<void*>(&program_main), nullptr);
   } else if (is("notrising") || is("badchain")) {
     void* below[2] = {nullptr, nullptr};
     void* frame[2] = {is("notrising") ? static_cast<void*>(below) : reinterpret_cast<void*>(0x10),
                       reinterpret_cast<void*>(&program_main)};
-    HANDLEERRORADDRFRAME(204, reinterpret_cast<void*>(&program_main), frame);
+    HANDLEERRORADDRFRAME(run_error::invalid_pointer, reinterpret_cast<void*>(&program_main), frame);
   } else if (is("dumperror")) {
     failing_call = 3;  // the error line's address is call 1; the dump's second frame line fails
     BACKTRACESTRFUNC = failing_backtrace;

@@ -1,6 +1,7 @@
 // Exits, checks and reports through child programs, on both platforms: what each case prints and returns.
 #include <gtest/gtest.h>
 
+#include "error_numbers.h"
 #include "platforms.h"
 #include "report.h"
 
@@ -36,21 +37,21 @@ const std::vector<ChildCase>& child_cases() {
       {"ModulesFinaliseInReverse", "modules", "init X\r\ninit Y\r\nbody\r\nfinal Y\r\nfinal X\r\n", {}, 0},
       {"TextWithoutLineEndIsFlushedAtExit", "noline", "tail", {}, 0},
       {"LineSkipsAtTheEndOfAPipe", "skipline", "done\r\n", {}, 0, "12 7\r\n"},
-      {"RangeCheck", "range", "line before\r\n", {{201, 1}}, 201},
-      {"OverflowCheck", "overflow", "", {{215, 1}}, 215},
-      {"StackCheckReportsOnce", "stack", "second stack check passed\r\n", {{202, -1}}, 202},
+      {"RangeCheck", "range", "line before\r\n", {{run_error::range_check, 1}}, run_error::range_check},
+      {"OverflowCheck", "overflow", "", {{run_error::arithmetic_overflow, 1}}, run_error::arithmetic_overflow},
+      {"StackCheckReportsOnce", "stack", "second stack check passed\r\n", {{run_error::stack_overflow, -1}}, run_error::stack_overflow},
       {"IoNumberAbove255", "io1113", "", {{1113, 1}}, 89},
       {"IoNumberWithZeroLowByte", "io256", "", {{256, 1}}, 255},
-      {"TwentyFramesToAPipe", "chain20", "", {{201, 20}}, 201},
-      {"TwentyFramesToAFile", "chain20", "", {{201, 20}}, 201, "", false, true},
-      {"NilBaseHasNoFrameLines", "nilbase", "", {{204, 0}}, 204},
-      {"ChainThatDoesNotRiseEnds", "notrising", "", {{204, 1}}, 204},
-      {"ChainOutsideTheStackEnds", "badchain", "", {{204, 1}}, 204},
-      {"ErrorDuringTheDumpEndsItQuietly", "dumperror", "", {{201, 1}}, 201},
-      {"ErrorDuringTheReportStartsASecond", "reporterror", "", {{201, -2}, {204, -1}}, 204},
-      {"ErrorInsideATextWrite", "writeerror", "", {{204, -1}}, 204},
-      {"ErrorInAnExitProcedure", "nested", "body ends\r\nexit proc fails\r\n", {{201, -1}}, 201},
-      {"ErrorBeforeTheStandardFilesShowsNothing", "early", "", {}, 255, "", true},
+      {"TwentyFramesToAPipe", "chain20", "", {{run_error::range_check, 20}}, run_error::range_check},
+      {"TwentyFramesToAFile", "chain20", "", {{run_error::range_check, 20}}, run_error::range_check, "", false, true},
+      {"NilBaseHasNoFrameLines", "nilbase", "", {{run_error::invalid_pointer, 0}}, run_error::invalid_pointer},
+      {"ChainThatDoesNotRiseEnds", "notrising", "", {{run_error::invalid_pointer, 1}}, run_error::invalid_pointer},
+      {"ChainOutsideTheStackEnds", "badchain", "", {{run_error::invalid_pointer, 1}}, run_error::invalid_pointer},
+      {"ErrorDuringTheDumpEndsItQuietly", "dumperror", "", {{run_error::range_check, 1}}, run_error::range_check},
+      {"ErrorDuringTheReportStartsASecond", "reporterror", "", {{run_error::range_check, -2}, {run_error::invalid_pointer, -1}}, run_error::invalid_pointer},
+      {"ErrorInsideATextWrite", "writeerror", "", {{run_error::invalid_pointer, -1}}, run_error::invalid_pointer},
+      {"ErrorInAnExitProcedure", "nested", "body ends\r\nexit proc fails\r\n", {{run_error::range_check, -1}}, run_error::range_check},
+      {"ErrorBeforeTheStandardFilesShowsNothing", "early", "", {}, run_error::no_wide_functions, "", true},
   };
   return cases;
 }
@@ -89,7 +90,7 @@ void run_child(const Platform& p, const ChildCase& c) {
 // A 20-frame chain on a console is cut after MAX_FRAME_DUMP + 1 lines.
 void twenty_frames_on_a_console(const Platform& p) {
   test::PtySession s(p.child("chain20"));
-  EXPECT_EQ(s.exit_code(), 201);
+  EXPECT_EQ(s.exit_code(), run_error::range_check);
   std::vector<std::string> lines = test::screen_lines(s.output());
   size_t head = 0;
   while (head < lines.size() && lines[head].rfind("Runtime error", 0) != 0) ++head;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "error_numbers.h"
 #include "platforms.h"
 #include "report.h"
 
@@ -60,11 +61,11 @@ TEST(LinuxWrites, FailedOutputIsNeverASuccess) {
   // /dev/full is a character device: the line is handed over at its end, and that write fails.
   EXPECT_EQ(test::run_redirected(linux_platform().child("write16"), InputFrom::dev_null(), OutputTo::dev_full())
                 .exit_code,
-            101);
+            io_result::disk_write_error);
   // Without a standard output the flush at exit fails, which is no success either.
   EXPECT_EQ(test::run_redirected(linux_platform().child("noline"), InputFrom::dev_null(), OutputTo::closed())
                 .exit_code,
-            101);
+            io_result::disk_write_error);
 }
 
 // Symbol address ranges of an executable, read with nm.
@@ -107,7 +108,7 @@ TEST(LinuxReportAddresses, LargerNamesTheRangeCheckOfTheReadThatFailed) {
   Report first = only_report(test::run_redirected(p.command("larger"), InputFrom::bytes("32768 1\n"), OutputTo::pipe()));
   Report same = only_report(test::run_redirected(p.command("larger"), InputFrom::bytes("$FFFF 1\n"), OutputTo::pipe()));
   Report second = only_report(test::run_redirected(p.command("larger"), InputFrom::bytes("1 32768\n"), OutputTo::pipe()));
-  EXPECT_EQ(first.number, 201);
+  EXPECT_EQ(first.number, run_error::range_check);
   EXPECT_EQ(first.address, same.address);
   EXPECT_NE(first.address, second.address);
   EXPECT_TRUE(symbols.contains("program_main", first.address)) << first.address;
@@ -120,7 +121,7 @@ TEST(LinuxReportAddresses, StackErrorIsReportedInsideTheStackCheck) {
   Symbols symbols(p.child_dir + "/child_exits");
   // After the line of the exit procedure whose stack check the latch lets pass.
   Report r = only_report(test::run_redirected(p.child("stack"), InputFrom::dev_null(), OutputTo::pipe()), 1);
-  EXPECT_EQ(r.number, 202);
+  EXPECT_EQ(r.number, run_error::stack_overflow);
   EXPECT_TRUE(symbols.contains("paramlab::stack_check(unsigned int)", r.address)) << r.address;
   ASSERT_FALSE(r.frames.empty());
   EXPECT_TRUE(symbols.contains("(anonymous namespace)::forever(int)", r.frames[0])) << r.frames[0];

@@ -1,6 +1,8 @@
 // The cases both platforms run: every console case of larger and stepwise, and the redirected roads.
 #include "program_cases.h"
 
+#include "error_numbers.h"
+
 namespace paramlab::e2e {
 
 const char* const ADDRESS_LINE = R"(  \$[0-9A-F]{8})";
@@ -31,11 +33,11 @@ const std::vector<ConsoleCase>& console_cases() {
       {"LargerRestOfLineSkipped", "larger", "1 2 3{ENTER}", {"Didesnis:    2"}, true},
       {"LargerExtremes", "larger", "-32768 32767{ENTER}", {"Didesnis: 32767"}, true},
       {"LargerAllOnesIsMinusOne", "larger", "$FFFFFFFF 0{ENTER}", {"Didesnis:    0"}, true},
-      {"LargerNotANumber", "larger", "abc{ENTER}", console_report(106), false, 106, false},
-      {"LargerSecondNotANumber", "larger", "1 abc{ENTER}", console_report(106), false, 106, false},
-      {"LargerOutOfRange", "larger", "32768 1{ENTER}", console_report(201), false, 201, false},
-      {"LargerHexOutOfRange", "larger", "$FFFF 1{ENTER}", console_report(201), false, 201, false},
-      {"LargerBeyond32Bits", "larger", "2147483648 1{ENTER}", console_report(106), false, 106, false},
+      {"LargerNotANumber", "larger", "abc{ENTER}", console_report(io_result::invalid_numeric_format), false, io_result::invalid_numeric_format, false},
+      {"LargerSecondNotANumber", "larger", "1 abc{ENTER}", console_report(io_result::invalid_numeric_format), false, io_result::invalid_numeric_format, false},
+      {"LargerOutOfRange", "larger", "32768 1{ENTER}", console_report(run_error::range_check), false, run_error::range_check, false},
+      {"LargerHexOutOfRange", "larger", "$FFFF 1{ENTER}", console_report(run_error::range_check), false, run_error::range_check, false},
+      {"LargerBeyond32Bits", "larger", "2147483648 1{ENTER}", console_report(io_result::invalid_numeric_format), false, io_result::invalid_numeric_format, false},
       {"LargerEndOfInputAtOnce", "larger", "{EOF}", {"Didesnis:    0"}, false, 0},
       // The echoed 4 stays on the line where the end of input was typed.
       {"LargerNumberThenEndOfInput", "larger", "4{EOF}", {"4?Didesnis:    4"}, false, 0},
@@ -54,8 +56,8 @@ const std::vector<RedirectedCase>& redirected_cases() {
       {"LargerFromFileToFile", "larger", In::file, "12 7\r\n", Out::file, "Didesnis:   12\r\n", 0},
       {"LargerFromEmptyFile", "larger", In::file, "", Out::pipe, "Didesnis:    0\r\n", 0},
       {"LargerNumbersOnTwoLines", "larger", In::pipe, "-5\n\n3\n", Out::pipe, "Didesnis:    3\r\n", 0},
-      {"LargerReportToFile", "larger", In::pipe, "abc\n", Out::file, redirected_report(106), 106},
-      {"LargerReportToPipe", "larger", In::pipe, "32768 1\n", Out::pipe, redirected_report(201), 201},
+      {"LargerReportToFile", "larger", In::pipe, "abc\n", Out::file, redirected_report(io_result::invalid_numeric_format), io_result::invalid_numeric_format},
+      {"LargerReportToPipe", "larger", In::pipe, "32768 1\n", Out::pipe, redirected_report(run_error::range_check), run_error::range_check},
       {"StepwiseFromNullToFile", "stepwise", In::dev_null, "", Out::file, STEPWISE_LINES, 0},
       {"StepwiseFromFileToPipe", "stepwise", In::file, "\r\n", Out::pipe, STEPWISE_LINES, 0},
   };

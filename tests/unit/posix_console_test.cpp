@@ -164,14 +164,13 @@ TEST(PosixConsole, HandlesThatAreNoTerminalAreNoConsole) {
 }
 
 TEST(PosixConsole, InputModeFollowsTheLineDiscipline) {
-  constexpr DWORD line_input = 0x2;
   Terminal terminal(GENERIC_READ);
   DWORD mode = 0;
   ASSERT_TRUE(GetConsoleMode(terminal.console, &mode));
-  EXPECT_EQ(mode & line_input, line_input);
+  EXPECT_EQ(mode & ENABLE_LINE_INPUT, static_cast<DWORD>(ENABLE_LINE_INPUT));
   terminal.non_canonical();
   ASSERT_TRUE(GetConsoleMode(terminal.console, &mode));
-  EXPECT_EQ(mode & line_input, 0u);
+  EXPECT_EQ(mode & ENABLE_LINE_INPUT, 0u);
 }
 
 }  // namespace

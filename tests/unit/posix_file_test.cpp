@@ -16,11 +16,6 @@
 
 namespace {
 
-constexpr DWORD FILE_FLAG_BACKUP_SEMANTICS = 0x02000000;
-constexpr DWORD ERROR_FILE_EXISTS = 80;
-constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
-constexpr DWORD ERROR_ALREADY_EXISTS = 183;
-
 class PosixFile : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -8,7 +8,6 @@
 namespace {
 
 TEST(PosixLocale, AnswersSeparatorsAsWindowsSizesThem) {
-  constexpr LCTYPE LOCALE_NOUSEROVERRIDE = 0x80000000;
   struct Case {
     const char* name;
     LCTYPE type;

@@ -12,10 +12,6 @@ namespace {
 
 constexpr char16_t high = 0xD800;
 constexpr char16_t low = 0xDC00;
-constexpr DWORD WC_ERR_INVALID_CHARS = 0x80;
-constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x400;
-constexpr DWORD MB_COMPOSITE = 0x2;
-constexpr DWORD ERROR_INVALID_FLAGS = 1004;
 
 struct ToWide {
   const char* name;
@@ -39,13 +35,13 @@ const ToWide to_wide_cases[] = {
     {"encoded surrogate", CP_UTF8, "\xED\xA0\x80", 0, u"\uFFFD\uFFFD\uFFFD"},
     {"past U+10FFFF", CP_UTF8, "\xF4\x90\x80\x80", 0, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
     {"lead then ASCII", CP_UTF8, "\xF1\x80" "A", 0, u"\uFFFDA"},
-    {"ill-formed, strict", CP_UTF8, "a\xFF", MB_ERR_INVALID_CHARS, u"", 1113},
+    {"ill-formed, strict", CP_UTF8, "a\xFF", MB_ERR_INVALID_CHARS, u"", ERROR_NO_UNICODE_TRANSLATION},
     {"well-formed, strict", CP_UTF8, "\xC3\xA9", MB_ERR_INVALID_CHARS, u"\u00E9"},
     {"ANSI page is UTF-8, precomposed ignored", CP_ACP, "\xC3\xA9\xF0\x9F\x98\x80", MB_PRECOMPOSED, u"\u00E9\U0001F600"},
     {"composite flag", CP_UTF8, "a", MB_COMPOSITE, u"", ERROR_INVALID_FLAGS},
     {"CP1252", 1252, "\x80\xE9", 0, u"\u20AC\u00E9"},
     {"CP1252 undefined byte", 1252, "a\x81", 0, u"a\uFFFD"},
-    {"CP1252 undefined byte, strict", 1252, "a\x81", MB_ERR_INVALID_CHARS, u"", 1113},
+    {"CP1252 undefined byte, strict", 1252, "a\x81", MB_ERR_INVALID_CHARS, u"", ERROR_NO_UNICODE_TRANSLATION},
     {"CP932 double byte", 932, "\x82\xA0" "a", 0, u"\u3042a"},
     {"ISO-8859-1", 28591, "\xE9", 0, u"\u00E9"},
     {"unknown code page", 12345, "a", 0, u"", ERROR_INVALID_PARAMETER},
@@ -87,7 +83,7 @@ const ToBytes to_bytes_cases[] = {
     {"high surrogate before a letter", CP_UTF8, {high, u'a'}, 0, "\xEF\xBF\xBD" "a"},
     {"lone low surrogate", CP_UTF8, {low}, 0, "\xEF\xBF\xBD"},
     {"pair in the wrong order", CP_UTF8, {low, high}, 0, "\xEF\xBF\xBD\xEF\xBF\xBD"},
-    {"lone surrogate, strict", CP_UTF8, {high}, WC_ERR_INVALID_CHARS, "", 1113},
+    {"lone surrogate, strict", CP_UTF8, {high}, WC_ERR_INVALID_CHARS, "", ERROR_NO_UNICODE_TRANSLATION},
     {"ANSI page is UTF-8", CP_ACP, u"\u00E9", 0, "\xC3\xA9"},
     {"best-fit flag on UTF-8", CP_UTF8, u"a", WC_NO_BEST_FIT_CHARS, "", ERROR_INVALID_FLAGS},
     {"CP1252", 1252, u"\u20AC\u00E9", 0, "\x80\xE9"},

@@ -41,37 +41,37 @@ TEST_F(ReadNumber, TokenTable) {
       {u"-0x10", -16, 0},
       {u"32768", 32768, 0},
       {u"2147483647", 2147483647, 0},
-      {u"2147483648", 0, 106},
+      {u"2147483648", 0, io_result::invalid_numeric_format},
       {u"-2147483648", INT32_MIN, 0},
-      {u"-2147483649", 0, 106},
+      {u"-2147483649", 0, io_result::invalid_numeric_format},
       {u"$FFFFFFFF", -1, 0},
-      {u"$100000000", 0, 106},
+      {u"$100000000", 0, io_result::invalid_numeric_format},
       {u"-$FFFFFFFF", 1, 0},
       {u"%" + repeat(u'1', 32), -1, 0},
       {u"&3" + repeat(u'7', 10), -1, 0},
-      {u"&4" + repeat(u'0', 10), 0, 106},
+      {u"&4" + repeat(u'0', 10), 0, io_result::invalid_numeric_format},
       {u"$FFFF", 65535, 0},
-      {u"abc", 0, 106},
-      {u"12abc", 0, 106},
-      {u"1A", 0, 106},
-      {u"1e3", 0, 106},
-      {u"3.0", 0, 106},
-      {u"12,5", 0, 106},
-      {u"-", 0, 106},
-      {u"+", 0, 106},
-      {u"$", 0, 106},
-      {u"%", 0, 106},
-      {u"&", 0, 106},
-      {u"0x", 0, 106},
-      {u"--5", 0, 106},
-      {u"+-5", 0, 106},
-      {u"5-", 0, 106},
-      {u"$-5", 0, 106},
-      {u"%102", 0, 106},
-      {u"&8", 0, 106},
-      {u"$G", 0, 106},
-      {u"\u00A05", 0, 106},  // a no-break space is no blank
-      {u"5\u0105", 0, 106},
+      {u"abc", 0, io_result::invalid_numeric_format},
+      {u"12abc", 0, io_result::invalid_numeric_format},
+      {u"1A", 0, io_result::invalid_numeric_format},
+      {u"1e3", 0, io_result::invalid_numeric_format},
+      {u"3.0", 0, io_result::invalid_numeric_format},
+      {u"12,5", 0, io_result::invalid_numeric_format},
+      {u"-", 0, io_result::invalid_numeric_format},
+      {u"+", 0, io_result::invalid_numeric_format},
+      {u"$", 0, io_result::invalid_numeric_format},
+      {u"%", 0, io_result::invalid_numeric_format},
+      {u"&", 0, io_result::invalid_numeric_format},
+      {u"0x", 0, io_result::invalid_numeric_format},
+      {u"--5", 0, io_result::invalid_numeric_format},
+      {u"+-5", 0, io_result::invalid_numeric_format},
+      {u"5-", 0, io_result::invalid_numeric_format},
+      {u"$-5", 0, io_result::invalid_numeric_format},
+      {u"%102", 0, io_result::invalid_numeric_format},
+      {u"&8", 0, io_result::invalid_numeric_format},
+      {u"$G", 0, io_result::invalid_numeric_format},
+      {u"\u00A05", 0, io_result::invalid_numeric_format},  // a no-break space is no blank
+      {u"5\u0105", 0, io_result::invalid_numeric_format},
   };
   for (const Token& c : cases) {
     INOUTRES = 0;
@@ -116,10 +116,10 @@ TEST_F(ReadNumber, EndOfInputReadsZeroWithoutError) {
 TEST_F(ReadNumber, ALongTokenIsTakenIn255UnitPieces) {
   TEXTREC& f = input({repeat(u'1', 200), repeat(u'1', 100) + u" "});
   EXPECT_EQ(read(f), 0);
-  EXPECT_EQ(INOUTRES, 106);
+  EXPECT_EQ(INOUTRES, io_result::invalid_numeric_format);
   INOUTRES = 0;
   EXPECT_EQ(read(f), 0);  // the other 45 ones, still too large
-  EXPECT_EQ(INOUTRES, 106);
+  EXPECT_EQ(INOUTRES, io_result::invalid_numeric_format);
   INOUTRES = 0;
   TEXTREC& g = input({u"0000000000" + repeat(u'0', 245) + u"42 "});
   EXPECT_EQ(read(g), 0);  // 255 zeros
@@ -130,15 +130,15 @@ TEST_F(ReadNumber, ModeErrorsConsumeNothing) {
   TEXTREC& f = input({u"5"});
   f.MODE = FMOUTPUT;
   EXPECT_EQ(read(f), 0);
-  EXPECT_EQ(INOUTRES, 104);
+  EXPECT_EQ(INOUTRES, io_result::file_not_open_for_input);
   INOUTRES = 0;
   f.MODE = FMCLOSED;
   EXPECT_EQ(read(f), 0);
-  EXPECT_EQ(INOUTRES, 103);
+  EXPECT_EQ(INOUTRES, io_result::file_not_open);
   INOUTRES = 0;
   f.MODE = FMINOUT;
   EXPECT_EQ(read(f), 0);
-  EXPECT_EQ(INOUTRES, 103);
+  EXPECT_EQ(INOUTRES, io_result::file_not_open);
   EXPECT_EQ(device.input.size(), 1u);
   // An earlier code stands: nothing is read.
   f.MODE = FMINPUT;

@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "error_numbers.h"
 #include "sysfile.h"
+#include "sysos.h"
 #include "text.h"
 #include "unicode.h"
+#include "utf8.h"
 #include "widestr.h"
 
 namespace paramlab::testing {

@@ -1,15 +1,33 @@
 // Mapping system error numbers into result codes.
 #include <gtest/gtest.h>
 
-#include "sysfile.h"
+#include "error_numbers.h"
+#include "osapi.h"
+#include "sysos.h"
+#include "textrec.h"
 
 namespace paramlab {
 namespace {
 
 TEST(Errno2InOutRes, MapsTheTable) {
+  // Beside the named numbers, values the table leaves as they are: below, between and above them.
   const struct { int32_t errno_value; uint16_t inoutres; } cases[] = {
-      {2, 2},     {3, 3},      {5, 5},   {6, 6},   {18, 18}, {19, 150}, {25, 156}, {31, 162},
-      {32, 5},    {33, 33},    {109, 109}, {145, 5}, {183, 5}, {1113, 1113}, {65536 + 7, 7}, {-1, 0xFFFF},
+      {ERROR_FILE_NOT_FOUND, io_result::file_not_found},
+      {ERROR_PATH_NOT_FOUND, ERROR_PATH_NOT_FOUND},
+      {ERROR_ACCESS_DENIED, io_result::access_denied},
+      {ERROR_INVALID_HANDLE, ERROR_INVALID_HANDLE},
+      {18, 18},
+      {ERROR_WRITE_PROTECT, io_result::disk_write_protected},
+      {ERROR_SEEK, io_result::disk_seek_error},
+      {ERROR_GEN_FAILURE, io_result::hardware_failure},
+      {ERROR_SHARING_VIOLATION, io_result::access_denied},
+      {33, 33},
+      {ERROR_BROKEN_PIPE, ERROR_BROKEN_PIPE},
+      {ERROR_DIR_NOT_EMPTY, io_result::access_denied},
+      {ERROR_ALREADY_EXISTS, io_result::access_denied},
+      {ERROR_NO_UNICODE_TRANSLATION, ERROR_NO_UNICODE_TRANSLATION},
+      {65536 + 7, 7},
+      {-1, 0xFFFF},
   };
   for (const auto& c : cases) {
     ERRNO = c.errno_value;

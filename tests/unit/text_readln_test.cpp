@@ -64,11 +64,11 @@ TEST_F(Readln, ModeErrors) {
   TEXTREC& f = input({});
   f.MODE = FMAPPEND;
   readln_end(f);
-  EXPECT_EQ(INOUTRES, 104);
+  EXPECT_EQ(INOUTRES, io_result::file_not_open_for_input);
   INOUTRES = 0;
   f.MODE = FMCLOSED;
   readln_end(f);
-  EXPECT_EQ(INOUTRES, 103);
+  EXPECT_EQ(INOUTRES, io_result::file_not_open);
 }
 
 }  // namespace

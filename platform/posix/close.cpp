@@ -1,0 +1,18 @@
+// Closing a handle of any kind: what the subsystems keep of its descriptor goes with it.
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console.h"
+#include "handles.h"
+#include "posix_error.h"
+
+using namespace posix_layer;
+
+// Emulates CloseHandle for file handles; an interrupted close() has still closed. Nothing is left out.
+BOOL WINAPI CloseHandle(HANDLE hObject) {
+  int fd = fd_of(hObject);
+  if (fd >= 0) forget_console_input(fd);
+  if (close(fd) != 0 && errno != EINTR) return fail_from_errno();
+  return TRUE;
+}
