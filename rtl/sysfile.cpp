@@ -23,10 +23,6 @@ bool STDINPUTISCONSOLE = false;
 bool STDOUTPUTISCONSOLE = false;
 bool STDERRORISCONSOLE = false;
 
-namespace {
-
-decltype(&SetFilePointerEx) SETFILEPOINTEREX = nullptr;
-
 void fail_from_last_error() {
   ERRNO = static_cast<int32_t>(GetLastError());
   ERRNO2INOUTRES();
@@ -41,6 +37,8 @@ void fail_read_from_last_error() {
   }
   ERRNO2INOUTRES();
 }
+
+namespace {
 
 TFILEENCODING resolve(TFILEENCODING e) { return e == FEDEFAULT ? DEFAULTFILEENCODING : e; }
 
@@ -227,24 +225,11 @@ void DO_CLOSE(uint32_t H) {
   }
 }
 
-void DO_SEEK_CURRENT(uint32_t HANDLE, int64_t POS) {
-  if (SETFILEPOINTEREX) {
-    LARGE_INTEGER distance;
-    distance.QuadPart = POS;
-    if (!SETFILEPOINTEREX(os_handle(HANDLE), distance, nullptr, FILE_CURRENT)) fail_from_last_error();
-    return;
-  }
-  if (SetFilePointer(os_handle(HANDLE), static_cast<LONG>(POS), nullptr, FILE_CURRENT) == 0xFFFFFFFFu)
-    fail_from_last_error();
-}
-
-void SETUPPROCVARS() {
-  SETFILEPOINTEREX = nullptr;
-  if (HMODULE kernel = LoadLibraryA("kernel32")) {
-    SETFILEPOINTEREX = reinterpret_cast<decltype(&SetFilePointerEx)>(
-        reinterpret_cast<void*>(GetProcAddress(kernel, "SetFilePointerEx")));
-    FreeLibrary(kernel);
-  }
+int32_t DO_READ(uint32_t H, void* ADDR, int32_t LEN) {
+  uint32_t got = 0;
+  if (LEN <= 0) return 0;
+  read_bytes(H, ADDR, static_cast<uint32_t>(LEN), got);
+  return static_cast<int32_t>(got);
 }
 
 }  // namespace paramlab

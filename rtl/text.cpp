@@ -30,8 +30,8 @@ int32_t LINEEND_LENGTH(const TEXTREC& file) {
   return 3;
 }
 
-// A name longer than the record holds is cut to its first 255 characters, as a path that long
-// cannot be opened anyway and cutting keeps the record well-formed.
+// A name longer than the record holds is not cut, which would name another file: the record
+// keeps no name and says so, and its open is refused.
 void ASSIGN(TEXTREC& file, const char16_t* name, int32_t name_length, TFILEENCODING encoding) {
   std::memset(&file, 0, sizeof file);
   file.HANDLE = UNUSEDHANDLE;
@@ -45,21 +45,12 @@ void ASSIGN(TEXTREC& file, const char16_t* name, int32_t name_length, TFILEENCOD
     case TLBSCRLF: std::copy(LINEENDING, LINEENDING + 2, file.LINEEND); break;
     case TLBSCR: file.LINEEND[0] = u'\r'; break;
   }
-  int32_t n = std::clamp(name_length, 0, TEXTRECNAMELENGTH - 1);
-  if (name && n > 0) std::copy(name, name + n, file.NAME);
+  if (!store_name(file.NAME, name, name_length)) file._PRIVATE = TEXTREC_NAME_REFUSED;
 }
 
 void ASSIGN(TEXTREC& file, const char* name) {
-  // An empty name converts nothing, so the standard files can be assigned before the
-  // conversions exist.
-  size_t n = name ? std::strlen(name) : 0;
-  if (n == 0) {
-    ASSIGN(file, nullptr, 0, FEDEFAULT);
-    return;
-  }
-  WideString wide;
-  WIDESTRINGMANAGER.ANSI2WIDEMOVEPROC(name, wide, static_cast<int32_t>(n));
-  ASSIGN(file, wide.data(), wide.length(), FEDEFAULT);
+  ASSIGN(file, nullptr, 0, FEDEFAULT);
+  if (!store_name(file.NAME, name)) file._PRIVATE = TEXTREC_NAME_REFUSED;
 }
 
 void OPENSTDIO(TEXTREC& file, int32_t mode, uint32_t handle) {
@@ -106,10 +97,6 @@ void FILECLOSEFUNC(TEXTREC& file) {
   DO_CLOSE(file.HANDLE);
   file.HANDLE = UNUSEDHANDLE;
 }
-
-// Opening a file by name reports "file not found" until named files have their own module;
-// no program of this system opens one.
-void FILEOPENFUNC(TEXTREC&) { INOUTRES = io_result::file_not_found; }
 
 void write_buffer(TEXTREC& file, const char16_t* characters, int32_t count) {
   int32_t left = file.BUFSIZE - file.BUFPOS;

@@ -11,8 +11,11 @@
 #  define NOGDI
 #  include <windows.h>
 #  include <oleauto.h>
+// The separator of names in paths; the other one is accepted and turned into it.
+inline constexpr char16_t os_path_separator = u'\\';
 #else
 #  include "posix_winapi.h"
+inline constexpr char16_t os_path_separator = u'/';
 #endif
 
 #include <cstdint>

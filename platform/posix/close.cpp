@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "console.h"
+#include "file_share.h"
 #include "handles.h"
 #include "posix_error.h"
 
@@ -12,7 +13,10 @@ using namespace posix_layer;
 // Emulates CloseHandle for file handles; an interrupted close() has still closed. Nothing is left out.
 BOOL WINAPI CloseHandle(HANDLE hObject) {
   int fd = fd_of(hObject);
-  if (fd >= 0) forget_console_input(fd);
+  if (fd >= 0) {
+    forget_console_input(fd);
+    release_share_lock(fd);
+  }
   if (close(fd) != 0 && errno != EINTR) return fail_from_errno();
   return TRUE;
 }

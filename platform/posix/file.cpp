@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "file_share.h"
 #include "handles.h"
 #include "posix_error.h"
 #include "utf8.h"
@@ -61,12 +62,17 @@ off_t seek(int fd, int64_t distance, DWORD method) {
   return position;
 }
 
-HANDLE open_file(const char* name, DWORD access, const SECURITY_ATTRIBUTES* attributes, DWORD disposition,
-                 DWORD flags) {
-  if (!name) {
+HANDLE open_file(const char* given, DWORD access, DWORD share_mode, const SECURITY_ATTRIBUTES* attributes,
+                 DWORD disposition, DWORD flags) {
+  if (!given) {
     fail_with(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
+  // Either separator separates, as on Windows.
+  std::string path(given);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  const char* name = path.c_str();
   // The console's own names open the process's terminal.
   if (strcasecmp(name, "CONIN$") == 0 || strcasecmp(name, "CONOUT$") == 0) name = "/dev/tty";
   bool reads = access & GENERIC_READ, writes = access & GENERIC_WRITE;
@@ -74,7 +80,7 @@ HANDLE open_file(const char* name, DWORD access, const SECURITY_ATTRIBUTES* attr
   if (!inheritable(attributes)) oflags |= O_CLOEXEC;
   switch (disposition) {
     case CREATE_NEW: oflags |= O_CREAT | O_EXCL; break;
-    case CREATE_ALWAYS: oflags |= O_CREAT | O_TRUNC; break;
+    case CREATE_ALWAYS: oflags |= O_CREAT | (writes ? 0 : O_TRUNC); break;
     case OPEN_EXISTING: break;
     case OPEN_ALWAYS: oflags |= O_CREAT; break;
     case TRUNCATE_EXISTING:
@@ -82,7 +88,6 @@ HANDLE open_file(const char* name, DWORD access, const SECURITY_ATTRIBUTES* attr
         fail_with(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
       }
-      oflags |= O_TRUNC;
       break;
     default: fail_with(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
   }
@@ -103,10 +108,26 @@ HANDLE open_file(const char* name, DWORD access, const SECURITY_ATTRIBUTES* attr
     fail_open(name);
     return INVALID_HANDLE_VALUE;
   }
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && !(flags & FILE_FLAG_BACKUP_SEMANTICS)) {
+  struct stat st {};
+  bool known = fstat(fd, &st) == 0;
+  if (known && S_ISDIR(st.st_mode) && !(flags & FILE_FLAG_BACKUP_SEMANTICS)) {
     close(fd);
     fail_with(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  // The share lock comes before any truncation, so that an open refused for sharing changes nothing.
+  if (!take_share_lock(fd, reads, writes, share_mode)) {
+    DWORD error = GetLastError();
+    close(fd);
+    fail_with(error);
+    return INVALID_HANDLE_VALUE;
+  }
+  bool truncates =
+      writes && known && S_ISREG(st.st_mode) && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING);
+  if (truncates && ftruncate(fd, 0) != 0) {
+    fail_from_errno();
+    release_share_lock(fd);
+    close(fd);
     return INVALID_HANDLE_VALUE;
   }
   if (tells_existing) SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
@@ -185,22 +206,29 @@ BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARG
   return TRUE;
 }
 
-// Emulates CreateFileA; "CONIN$" and "CONOUT$" open the terminal (/dev/tty), a directory needs
-// FILE_FLAG_BACKUP_SEMANTICS, and handles are not inherited unless the attributes ask. Leaves out
-// the share mode, the attributes and other flags, the template, and '\' as a path separator.
-HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES lpSecurityAttributes,
-                          DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE) {
-  return open_file(lpFileName, dwDesiredAccess, lpSecurityAttributes, dwCreationDisposition, dwFlagsAndAttributes);
+// Emulates CreateFileA; "\\" separates as "/" does, "CONIN$" and "CONOUT$" open the terminal
+// (/dev/tty), a directory needs FILE_FLAG_BACKUP_SEMANTICS, and handles are not inherited unless the
+// attributes ask. The share mode is a lock on the open file description (an open sharing nothing
+// excludes every other open through this layer, in any process; sharing opens coexist), taken
+// before a truncation. Leaves out the attributes and other flags, and the template.
+HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                          LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                          DWORD dwFlagsAndAttributes, HANDLE) {
+  return open_file(lpFileName, dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition,
+                   dwFlagsAndAttributes);
 }
 
 // Emulates CreateFileW as CreateFileA on the UTF-8 form of the name. Leaves out what CreateFileA does.
-HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES lpSecurityAttributes,
-                          DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE) {
+HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                          LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                          DWORD dwFlagsAndAttributes, HANDLE) {
   if (!lpFileName)
-    return open_file(nullptr, dwDesiredAccess, lpSecurityAttributes, dwCreationDisposition, dwFlagsAndAttributes);
+    return open_file(nullptr, dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition,
+                     dwFlagsAndAttributes);
   std::string name;
   utf16_to_utf8(lpFileName, name);
-  return open_file(name.c_str(), dwDesiredAccess, lpSecurityAttributes, dwCreationDisposition, dwFlagsAndAttributes);
+  return open_file(name.c_str(), dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition,
+                   dwFlagsAndAttributes);
 }
 
 // Emulates CreatePipe with pipe2(); the ends are inherited only when the attributes ask. Leaves out

@@ -11,7 +11,10 @@ namespace paramlab {
 namespace io_result {
 constexpr uint16_t file_not_found = 2;              // a file opened by name is not there
 constexpr uint16_t access_denied = 5;               // also a sharing violation, a directory not empty, a name that exists
+constexpr uint16_t invalid_access_code = 12;        // an open asked for an access that has no number
+constexpr uint16_t read_short = 100;                // a block read gave fewer records than asked
 constexpr uint16_t disk_write_error = 101;          // the device took fewer characters than the buffer held
+constexpr uint16_t file_not_assigned = 102;         // an open of a record that was never assigned
 constexpr uint16_t file_not_open = 103;             // the file is closed, or in no mode the operation knows
 constexpr uint16_t file_not_open_for_input = 104;   // a read from a file open for output or appending
 constexpr uint16_t file_not_open_for_output = 105;  // a write to a file open for input

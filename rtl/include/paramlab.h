@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "filerec.h"
+#include "textrec.h"
+
 // The program body; each program defines it. The entry routine calls it with a nil frame pointer.
 extern "C" void program_main();
 
@@ -50,7 +53,6 @@ class WideString {
   int32_t len_ = 0;
 };
 
-struct TEXTREC;
 using TPROCEDURE = void (*)();
 using TERRORPROC = void (*)(int32_t ERRNO, void* ADDR, void* FRAME);
 using TBACKTRACESTRFUNC = ShortString (*)(void* ADDR);
@@ -79,6 +81,24 @@ void write_text_char(int32_t width, TEXTREC& file, char character);
 void writeln_end(TEXTREC& file);
 void readln_end(TEXTREC& file);
 void read_text_sint(TEXTREC& F, int32_t& L);
+
+// Files by name. A text file is assigned a name (in the 8-bit code page), given an ENCODING if
+// it is not to follow DEFAULTFILEENCODING, opened with OPENTEXT (FMINPUT, FMOUTPUT or FMAPPEND)
+// or REWRITE, used with the text operations above and closed. An untyped file is read in records
+// of the size RESET gives; FILEMODE's low two bits choose its access. Every failure is a result
+// code that io_check raises.
+void ASSIGN(TEXTREC& file, const char* name);
+void OPENTEXT(TEXTREC& file, int32_t mode);
+void REWRITE(TEXTREC& file);
+void CLOSE(TEXTREC& file);
+void ASSIGN(FILEREC& file, const char* name);
+void RESET(FILEREC& file, int32_t record_size);
+void BLOCKREAD(FILEREC& file, void* buffer, int32_t count, int32_t& done);
+// Sets the result code 100 when fewer records than asked were read.
+void BLOCKREAD(FILEREC& file, void* buffer, int32_t count);
+int64_t FILESIZE(FILEREC& file);
+void SEEK(FILEREC& file, int64_t record);
+void CLOSE(FILEREC& file);
 
 // Checks: the comparisons are made by the caller; these are called only to check or to fail.
 void io_check();

@@ -200,9 +200,14 @@ TEST_F(TextWrite, AssignPreparesAClosedRecord) {
   EXPECT_EQ(file.ENCODING, FEDEFAULT);
   EXPECT_EQ(std::u16string(file.NAME), u"name.txt");
   EXPECT_EQ(std::u16string(file.LINEEND, 3), std::u16string(u"\r\n\0", 3));
+  // 255 characters fit; a longer name is not cut into another file's, the record says it is refused.
   std::u16string long_name(400, u'n');
-  ASSIGN(file, long_name.data(), 400, FEUTF8);
-  EXPECT_EQ(std::u16string(file.NAME).size(), 255u);
+  ASSIGN(file, long_name.data(), 255, FEUTF8);
+  EXPECT_EQ(std::u16string(file.NAME), long_name.substr(0, 255));
+  EXPECT_EQ(file._PRIVATE, 0);
+  ASSIGN(file, long_name.data(), 256, FEUTF8);
+  EXPECT_EQ(std::u16string(file.NAME), u"");
+  EXPECT_EQ(file._PRIVATE, TEXTREC_NAME_REFUSED);
   EXPECT_EQ(file.ENCODING, FEUTF8);
 }
 

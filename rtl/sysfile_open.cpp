@@ -1,0 +1,102 @@
+// Opening files by name: the names of file records, the separators, sharing, access and creation.
+#include <algorithm>
+#include <cstring>
+
+#include "error_numbers.h"
+#include "osapi.h"
+#include "sysfile.h"
+#include "sysos.h"
+#include "widestr.h"
+
+namespace paramlab {
+
+uint8_t FILEMODE = 2;
+
+bool store_name(char16_t (&NAME)[TEXTRECNAMELENGTH], const char16_t* name, int32_t length) {
+  std::fill(std::begin(NAME), std::end(NAME), u'\0');
+  if (!name || length <= 0) return true;
+  if (length > TEXTRECNAMELENGTH - 1) return false;
+  std::copy(name, name + length, NAME);
+  return true;
+}
+
+bool store_name(char16_t (&NAME)[TEXTRECNAMELENGTH], const char* name) {
+  // An empty name converts nothing, so the standard files can be assigned before the
+  // conversions exist.
+  size_t n = name ? std::strlen(name) : 0;
+  if (n == 0) return store_name(NAME, nullptr, 0);
+  if (n > 0x7FFFFFFF) return store_name(NAME, nullptr, TEXTRECNAMELENGTH);
+  WideString wide;
+  WIDESTRINGMANAGER.ANSI2WIDEMOVEPROC(name, wide, static_cast<int32_t>(n));
+  return store_name(NAME, wide.data(), wide.length());
+}
+
+void refuse_long_name() {
+  ERRNO = ERROR_FILENAME_EXCED_RANGE;
+  ERRNO2INOUTRES();
+}
+
+void close_unless_standard(uint32_t H) {
+  if (H != STDINPUTHANDLE && H != STDOUTPUTHANDLE && H != STDERRORHANDLE) DO_CLOSE(H);
+}
+
+// Either separator may be written; both become the system's.
+void ALLOWSLASH(char16_t* P) {
+  constexpr char16_t other = os_path_separator == u'/' ? u'\\' : u'/';
+  for (; *P; ++P)
+    if (*P == other) *P = os_path_separator;
+}
+
+void DO_OPEN(uint32_t& HANDLE, int32_t& MODE, char16_t* P, int32_t FLAGS) {
+  ALLOWSLASH(P);
+  if (!(FLAGS & OPEN_NO_CLOSE)) {
+    switch (MODE) {
+      case FMINPUT:
+      case FMOUTPUT:
+      case FMINOUT: close_unless_standard(HANDLE); break;
+      case FMCLOSED: break;
+      default: INOUTRES = io_result::file_not_assigned; return;
+    }
+  }
+  HANDLE = UNUSEDHANDLE;
+
+  DWORD share = 0;
+  if (FILEMODE & FMSHAREEXCLUSIVE) share = 0;
+  else if (FILEMODE == FMSHARECOMPAT || (FILEMODE & FMSHAREDENYWRITE)) share = FILE_SHARE_READ;
+  else if (FILEMODE & FMSHAREDENYNONE) share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+  DWORD access;
+  switch (FLAGS & 3) {
+    case 0: MODE = FMINPUT; access = GENERIC_READ; break;
+    case 1: MODE = FMOUTPUT; access = GENERIC_WRITE; break;
+    case 2: MODE = FMINOUT; access = GENERIC_READ | GENERIC_WRITE; break;
+    default:
+      // No access has the number 3: the open is refused as an invalid access code.
+      MODE = FMCLOSED;
+      INOUTRES = io_result::invalid_access_code;
+      return;
+  }
+  DWORD creation = (FLAGS & OPEN_CREATE) ? CREATE_ALWAYS : OPEN_EXISTING;
+
+  if (P[0] == 0) {
+    HANDLE = MODE == FMINPUT ? STDINPUTHANDLE : STDOUTPUTHANDLE;
+    return;
+  }
+
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE = os_handle_value(
+      CreateFileW(os_wide(P), access, share, &inherited, creation, FILE_ATTRIBUTE_NORMAL, nullptr));
+  bool opened = HANDLE != 0 && HANDLE != UNUSEDHANDLE;
+  if ((FLAGS & OPEN_APPEND) && opened) {
+    // A file that cannot be positioned at its end is not left open behind the error.
+    if (DO_SEEKEND(HANDLE) < 0) {
+      DO_CLOSE(HANDLE);
+      HANDLE = UNUSEDHANDLE;
+      return;
+    }
+    MODE = FMOUTPUT;
+  }
+  if (!opened) fail_from_last_error();
+}
+
+}  // namespace paramlab

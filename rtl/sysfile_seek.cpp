@@ -1,0 +1,61 @@
+// Positions of handles: 64 bits where the system has SetFilePointerEx, else SetFilePointer's 32.
+#include "osapi.h"
+#include "sysfile.h"
+
+namespace paramlab {
+namespace {
+
+decltype(&SetFilePointerEx) SETFILEPOINTEREX = nullptr;
+
+// Moves the position of H by distance from method's origin: the new position, or -1 after a
+// failure, which has set ERRNO and INOUTRES.
+int64_t move_position(uint32_t H, int64_t distance, DWORD method) {
+  if (SETFILEPOINTEREX) {
+    LARGE_INTEGER to, now;
+    to.QuadPart = distance;
+    if (!SETFILEPOINTEREX(os_handle(H), to, &now, method)) {
+      fail_from_last_error();
+      return -1;
+    }
+    return now.QuadPart;
+  }
+  DWORD now = SetFilePointer(os_handle(H), static_cast<LONG>(distance), nullptr, method);
+  if (now == INVALID_SET_FILE_POINTER) {
+    fail_from_last_error();
+    return -1;
+  }
+  return now;
+}
+
+}  // namespace
+
+void DO_SEEK(uint32_t HANDLE, int64_t POS) { move_position(HANDLE, POS, FILE_BEGIN); }
+
+void DO_SEEK_CURRENT(uint32_t HANDLE, int64_t POS) { move_position(HANDLE, POS, FILE_CURRENT); }
+
+int64_t DO_SEEKEND(uint32_t HANDLE) { return move_position(HANDLE, 0, FILE_END); }
+
+int64_t DO_FILEPOS(uint32_t HANDLE) {
+  int64_t position = move_position(HANDLE, 0, FILE_CURRENT);
+  return position < 0 ? 0 : position;
+}
+
+// A handle whose position cannot be read is not moved at all: there would be no way back.
+int64_t DO_FILESIZE(uint32_t HANDLE) {
+  int64_t position = move_position(HANDLE, 0, FILE_CURRENT);
+  if (position < 0) return -1;
+  int64_t size = DO_SEEKEND(HANDLE);
+  if (size >= 0) DO_SEEK(HANDLE, position);
+  return size;
+}
+
+void SETUPPROCVARS() {
+  SETFILEPOINTEREX = nullptr;
+  if (HMODULE kernel = LoadLibraryA("kernel32")) {
+    SETFILEPOINTEREX = reinterpret_cast<decltype(&SetFilePointerEx)>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "SetFilePointerEx")));
+    FreeLibrary(kernel);
+  }
+}
+
+}  // namespace paramlab

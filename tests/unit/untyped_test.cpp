@@ -1,0 +1,172 @@
+// Untyped files: assigning, opening by record size, reading records, sizes and positions past 4 GiB.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "file_fixture.h"
+
+namespace paramlab {
+namespace {
+
+class Untyped : public testing::NamedFileTest {
+ protected:
+  void TearDown() override {
+    INOUTRES = 0;
+    if (f.MODE != FMCLOSED && f.MODE != 0) CLOSE(f);
+    NamedFileTest::TearDown();
+  }
+  // The result code of what the call left, cleared for the next.
+  static uint16_t result() {
+    uint16_t r = INOUTRES;
+    INOUTRES = 0;
+    return r;
+  }
+  void open(const std::string& name, int32_t record_size) {
+    ASSIGN(f, path(name).c_str());
+    RESET(f, record_size);
+  }
+
+  FILEREC f{};
+};
+
+TEST_F(Untyped, AssignPreparesAClosedRecord) {
+  std::memset(&f, 0x5A, sizeof f);
+  ASSIGN(f, "dir/name");
+  EXPECT_EQ(f.HANDLE, UNUSEDHANDLE);
+  EXPECT_EQ(f.MODE, FMCLOSED);
+  EXPECT_EQ(f.RECSIZE, 0);
+  EXPECT_EQ(std::u16string(f.NAME), u"dir/name");
+  EXPECT_EQ(f.USERDATA[31], 0);
+}
+
+TEST_F(Untyped, RecordSizeZeroOpensNothing) {
+  make("f", "data");
+  open("f", 0);
+  EXPECT_EQ(result(), 2);
+  EXPECT_EQ(f.MODE, FMCLOSED);
+  EXPECT_EQ(f.HANDLE, UNUSEDHANDLE);
+}
+
+TEST_F(Untyped, ReadsWholeRecordsAndSaysWhenFewerCame) {
+  make("f", "0123456789");
+  open("f", 4);
+  ASSERT_EQ(result(), 0);
+  EXPECT_EQ(f.MODE, FMINOUT);  // the initial FILEMODE reads and writes
+  char buffer[16] = {};
+  int32_t done = -1;
+  BLOCKREAD(f, buffer, 3, done);
+  EXPECT_EQ(result(), 0);
+  EXPECT_EQ(done, 2);
+  EXPECT_EQ(std::string(buffer, 10), "0123456789");
+  BLOCKREAD(f, buffer, 1, done);
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(result(), 0);
+  SEEK(f, 1);
+  BLOCKREAD(f, buffer, 1);
+  EXPECT_EQ(result(), 0);
+  EXPECT_EQ(std::string(buffer, 4), "4567");
+  BLOCKREAD(f, buffer, 1);
+  EXPECT_EQ(result(), 100);  // at the end of the file
+}
+
+TEST_F(Untyped, OperationsCheckTheMode) {
+  make("f", "abcd");
+  char buffer[4];
+  int32_t done;
+  ASSIGN(f, path("f").c_str());
+  const struct { const char* what; void (*call)(FILEREC&); } on_closed[] = {
+      {"read", [](FILEREC& r) { char b[4]; int32_t n; BLOCKREAD(r, b, 1, n); }},
+      {"size", [](FILEREC& r) { EXPECT_EQ(FILESIZE(r), 0); }},
+      {"seek", [](FILEREC& r) { SEEK(r, 0); }},
+      {"close", [](FILEREC& r) { CLOSE(r); }},
+  };
+  for (const auto& c : on_closed) {
+    c.call(f);
+    EXPECT_EQ(result(), 103) << c.what << " on a closed file";
+  }
+  FILEMODE = 1;  // write only
+  RESET(f, 1);
+  ASSERT_EQ(result(), 0);
+  BLOCKREAD(f, buffer, 1, done);
+  EXPECT_EQ(result(), 104);
+  EXPECT_EQ(FILESIZE(f), 4);
+  RESET(f, 2);  // an open file is closed first
+  EXPECT_EQ(result(), 0);
+  EXPECT_EQ(FILESIZE(f), 2);
+  f.MODE = 0;
+  RESET(f, 1);
+  EXPECT_EQ(result(), 102);
+}
+
+TEST_F(Untyped, AnEarlierResultCodeStopsEveryOperation) {
+  make("f", "abcd");
+  INOUTRES = 7;
+  ASSIGN(f, path("f").c_str());
+  RESET(f, 1);
+  EXPECT_EQ(f.MODE, 0);
+  EXPECT_EQ(result(), 7);
+}
+
+TEST_F(Untyped, SizesAndPositionsBeyondFourGiB) {
+  // A sparse file: a mark of one record at 5 GiB, nothing written before it.
+  const int64_t mark = int64_t{5} << 30;
+  HANDLE h = CreateFileA(path("big").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER at;
+  at.QuadPart = mark;
+  ASSERT_TRUE(SetFilePointerEx(h, at, nullptr, FILE_BEGIN));
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(h, "ABCDEFGH", 8, &written, nullptr));
+  CloseHandle(h);
+
+  FILEMODE = FMSHAREDENYNONE;  // read only
+  open("big", 8);
+  ASSERT_EQ(result(), 0);
+  EXPECT_EQ(FILESIZE(f), mark / 8 + 1);
+  EXPECT_EQ(DO_FILEPOS(f.HANDLE), 0);  // the size does not move the position
+  SEEK(f, mark / 8);
+  char record[8];
+  BLOCKREAD(f, record, 1);
+  EXPECT_EQ(result(), 0);
+  EXPECT_EQ(std::string(record, 8), "ABCDEFGH");
+  EXPECT_EQ(DO_FILEPOS(f.HANDLE), mark + 8);
+}
+
+TEST_F(Untyped, CloseLeavesAStandardHandleOpen) {
+  const uint32_t saved = STDINPUTHANDLE;
+  make("f", "x");
+  HANDLE h = CreateFileA(path("f").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  STDINPUTHANDLE = os_handle_value(h);
+  FILEMODE = FMSHAREDENYNONE;
+  ASSIGN(f, "");
+  RESET(f, 1);
+  ASSERT_EQ(f.HANDLE, STDINPUTHANDLE);
+  CLOSE(f);
+  EXPECT_EQ(result(), 0);
+  char c = 0;
+  EXPECT_EQ(DO_READ(STDINPUTHANDLE, &c, 1), 1);
+  EXPECT_EQ(c, 'x');
+  CloseHandle(h);
+  STDINPUTHANDLE = saved;
+}
+
+// A name longer than the record holds is refused: cut to the record's 255 characters it would
+// name another file, which here exists.
+TEST_F(Untyped, ANameTooLongIsRefusedNotCut) {
+  std::string cut = path("");
+  cut += std::string(255 - cut.size(), 'a');
+  std::filesystem::path shorter(cut);
+  make(shorter.filename().string(), "another file");
+  open(shorter.filename().string() + "b", 1);
+  EXPECT_EQ(result(), ERROR_FILENAME_EXCED_RANGE);
+  EXPECT_EQ(f.MODE, FMCLOSED);
+  EXPECT_EQ(f.NAME[0], 0);
+  ASSIGN(f, cut.c_str());  // 255 characters fit
+  RESET(f, 1);
+  EXPECT_EQ(result(), 0);
+}
+
+}  // namespace
+}  // namespace paramlab
