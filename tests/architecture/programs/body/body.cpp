@@ -1,0 +1,5 @@
+// Planted: a program body may include the public header and nothing else.
+#include "paramlab.h"
+#include "text.h"
+#include <cstdio>
+#include <fcntl.h>
