@@ -1,4 +1,4 @@
-// Faults: installing and removing the unhandled-exception filter; turning fault signals into exceptions for it comes later, with the signal handlers.
+// Faults: the unhandled-exception filter the runtime installs, held where a signal handler can read it.
 #include <atomic>
 
 #include "posix_winapi.h"

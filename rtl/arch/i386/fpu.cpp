@@ -1,13 +1,9 @@
-// Floating-point set-up on i386: the x87 control word, and the SSE control word where SSE exists.
+// Floating-point set-up on i386: SYSRESETFPU, then the SSE control word where SSE exists.
 #include <cpuid.h>
 
 #include <cstdint>
 
-extern "C" void SYSRESETFPU() {
-  // Extended precision, round to nearest; invalid operation, zero divide and overflow raise.
-  const uint16_t control = 0x1332;
-  asm volatile("fninit\n\tfldcw %0" : : "m"(control));
-}
+#include "system.h"
 
 extern "C" void SYSINITFPU() {
   SYSRESETFPU();
