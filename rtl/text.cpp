@@ -7,6 +7,7 @@
 #include "error_numbers.h"
 #include "sysfile.h"
 #include "system.h"
+#include "text_mode.h"
 #include "widestr.h"
 
 namespace paramlab {
@@ -126,30 +127,17 @@ void write_blanks(TEXTREC& file, int32_t count) {
 }
 
 void FLUSH(TEXTREC& file) {
-  if (INOUTRES != 0) return;
-  switch (file.MODE) {
-    case FMOUTPUT: file.INOUTFUNC(file); break;
-    case FMINPUT: INOUTRES = io_result::file_not_open_for_output; break;
-    default: INOUTRES = io_result::file_not_open;
-  }
+  if (may_write(file)) file.INOUTFUNC(file);
 }
 
 void CLOSE(TEXTREC& file) {
-  if (INOUTRES != 0) return;
-  switch (file.MODE) {
-    case FMINPUT:
-    case FMOUTPUT:
-    case FMAPPEND:
-      if (file.MODE == FMOUTPUT) file.INOUTFUNC(file);
-      if (file.HANDLE != STDINPUTHANDLE && file.HANDLE != STDOUTPUTHANDLE && file.HANDLE != STDERRORHANDLE)
-        file.CLOSEFUNC(file);
-      file.MODE = FMCLOSED;
-      file.BUFPOS = 0;
-      file.BUFEND = 0;
-      break;
-    default:
-      INOUTRES = io_result::file_not_open;
-  }
+  if (!mode_allows(close_mode_error(file))) return;
+  if (file.MODE == FMOUTPUT) file.INOUTFUNC(file);
+  if (file.HANDLE != STDINPUTHANDLE && file.HANDLE != STDOUTPUTHANDLE && file.HANDLE != STDERRORHANDLE)
+    file.CLOSEFUNC(file);
+  file.MODE = FMCLOSED;
+  file.BUFPOS = 0;
+  file.BUFEND = 0;
 }
 
 }  // namespace paramlab

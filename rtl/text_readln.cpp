@@ -1,6 +1,6 @@
 // Skipping the rest of an input line through its line end.
-#include "error_numbers.h"
 #include "text.h"
+#include "text_mode.h"
 
 namespace paramlab {
 
@@ -20,11 +20,7 @@ bool refill(TEXTREC& f) {
 }  // namespace
 
 void readln_end(TEXTREC& file) {
-  if (INOUTRES != 0) return;
-  if (file.MODE != FMINPUT) {
-    INOUTRES = (file.MODE == FMOUTPUT || file.MODE == FMAPPEND) ? io_result::file_not_open_for_input : io_result::file_not_open;
-    return;
-  }
+  if (!may_read(file)) return;
   if (buffer_empty(file) && !refill(file)) return;
   if (at_ctrlz(file)) return;
   for (;;) {

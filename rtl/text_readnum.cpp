@@ -3,6 +3,7 @@
 
 #include "error_numbers.h"
 #include "text.h"
+#include "text_mode.h"
 #include "widestr.h"
 
 namespace paramlab {
@@ -52,11 +53,7 @@ void READNUMERIC(TEXTREC& F, char16_t* S, int32_t& S_LEN) {
 
 void read_text_sint(TEXTREC& F, int32_t& L) {
   L = 0;
-  if (INOUTRES != 0) return;
-  if (F.MODE != FMINPUT) {
-    INOUTRES = (F.MODE == FMOUTPUT || F.MODE == FMAPPEND) ? io_result::file_not_open_for_input : io_result::file_not_open;
-    return;
-  }
+  if (!may_read(F)) return;
   if (F.BUFPOS >= F.BUFEND) refill(F);
   char16_t HS[TOKEN_LIMIT];
   int32_t HS_LEN = 0;

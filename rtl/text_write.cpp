@@ -4,25 +4,18 @@
 #include "cleanup.h"
 #include "error_numbers.h"
 #include "text.h"
+#include "text_mode.h"
 #include "widestr.h"
 
 namespace paramlab {
 
 namespace {
 
-// Rule 2 of every write: 0 when the file may be written, else the code to set.
-inline uint16_t output_mode_error(const TEXTREC& file) {
+// The character write has a mode test of its own: a closed file gives 103, and every other mode
+// that is not output gives 105, a file open for appending or for input and output included.
+inline uint16_t char_output_mode_error(const TEXTREC& file) {
   if (file.MODE == FMOUTPUT) return 0;
-  return file.MODE == FMINPUT ? io_result::file_not_open_for_output : io_result::file_not_open;
-}
-
-inline bool may_write(TEXTREC& file) {
-  if (INOUTRES != 0) return false;
-  if (uint16_t code = output_mode_error(file)) {
-    INOUTRES = code;
-    return false;
-  }
-  return true;
+  return file.MODE == FMCLOSED ? io_result::file_not_open : io_result::file_not_open_for_output;
 }
 
 inline void leading_blanks(TEXTREC& file, int32_t width, int32_t length) {
@@ -99,11 +92,7 @@ void write_text_uint(int32_t width, TEXTREC& file, uint32_t value) {
 }
 
 void write_text_char(int32_t width, TEXTREC& file, char character) {
-  if (INOUTRES != 0) return;
-  if (file.MODE != FMOUTPUT) {
-    INOUTRES = file.MODE == FMCLOSED ? io_result::file_not_open : io_result::file_not_open_for_output;
-    return;
-  }
+  if (!mode_allows(char_output_mode_error(file))) return;
   if (width > 1) write_blanks(file, width - 1);
   if (file.BUFPOS >= file.BUFSIZE) file.INOUTFUNC(file);
   with_cleanup_frame([&] {
@@ -117,11 +106,7 @@ void write_text_char(int32_t width, TEXTREC& file, char character) {
 }
 
 void writeln_end(TEXTREC& file) {
-  if (INOUTRES != 0) return;
-  if (uint16_t code = output_mode_error(file)) {
-    INOUTRES = code;
-    return;
-  }
+  if (!may_write(file)) return;
   write_buffer(file, file.LINEEND, LINEEND_LENGTH(file));
   if (file.FLUSHFUNC) file.FLUSHFUNC(file);
 }

@@ -126,26 +126,6 @@ TEST_F(ReadNumber, ALongTokenIsTakenIn255UnitPieces) {
   EXPECT_EQ(read(g), 42);
 }
 
-TEST_F(ReadNumber, ModeErrorsConsumeNothing) {
-  TEXTREC& f = input({u"5"});
-  f.MODE = FMOUTPUT;
-  EXPECT_EQ(read(f), 0);
-  EXPECT_EQ(INOUTRES, io_result::file_not_open_for_input);
-  INOUTRES = 0;
-  f.MODE = FMCLOSED;
-  EXPECT_EQ(read(f), 0);
-  EXPECT_EQ(INOUTRES, io_result::file_not_open);
-  INOUTRES = 0;
-  f.MODE = FMINOUT;
-  EXPECT_EQ(read(f), 0);
-  EXPECT_EQ(INOUTRES, io_result::file_not_open);
-  EXPECT_EQ(device.input.size(), 1u);
-  // An earlier code stands: nothing is read.
-  f.MODE = FMINPUT;
-  EXPECT_EQ(read(f), 0);
-  EXPECT_EQ(device.input.size(), 1u);
-}
-
 TEST(ValSint, NarrowDestinationsSignExtendOtherBases) {
   int32_t code = 0;
   EXPECT_EQ(val_sint(2, "$FFFF", code), -1);

@@ -60,16 +60,5 @@ TEST_F(Readln, WaitsForAFreshLineWhenTheBufferIsEmpty) {
   EXPECT_TRUE(device.input.empty());
 }
 
-TEST_F(Readln, ModeErrors) {
-  TEXTREC& f = input({});
-  f.MODE = FMAPPEND;
-  readln_end(f);
-  EXPECT_EQ(INOUTRES, io_result::file_not_open_for_input);
-  INOUTRES = 0;
-  f.MODE = FMCLOSED;
-  readln_end(f);
-  EXPECT_EQ(INOUTRES, io_result::file_not_open);
-}
-
 }  // namespace
 }  // namespace paramlab

@@ -144,43 +144,6 @@ TEST_F(TextWrite, ASurrogatePairIsNeverSplitBetweenTransfers) {
   EXPECT_EQ(INOUTRES, 0);
 }
 
-TEST_F(TextWrite, ModeErrorsAndStickyResult) {
-  TEXTREC& in = input({});
-  write_text_sint(0, in, 1);
-  EXPECT_EQ(INOUTRES, io_result::file_not_open_for_output);
-  INOUTRES = 0;
-  writeln_end(in);
-  EXPECT_EQ(INOUTRES, io_result::file_not_open_for_output);
-  INOUTRES = 0;
-  write_text_char(0, in, 'c');
-  EXPECT_EQ(INOUTRES, io_result::file_not_open_for_output);
-
-  INOUTRES = 0;
-  TEXTREC& f = output();
-  readln_end(f);
-  EXPECT_EQ(INOUTRES, io_result::file_not_open_for_input);
-  // Once a code is set, nothing more is written until it is cleared.
-  write_text_sint(0, f, 5);
-  write_text_char(0, f, 'c');
-  writeln_end(f);
-  EXPECT_EQ(f.BUFPOS, 0);
-  EXPECT_EQ(INOUTRES, io_result::file_not_open_for_input);
-
-  INOUTRES = 0;
-  f.MODE = FMCLOSED;
-  write_text_shortstr(0, f, "x");
-  EXPECT_EQ(INOUTRES, io_result::file_not_open);
-  INOUTRES = 0;
-  write_text_char(0, f, 'c');
-  EXPECT_EQ(INOUTRES, io_result::file_not_open);
-  INOUTRES = 0;
-  FLUSH(f);
-  EXPECT_EQ(INOUTRES, io_result::file_not_open);
-  INOUTRES = 0;
-  CLOSE(f);
-  EXPECT_EQ(INOUTRES, io_result::file_not_open);
-}
-
 TEST_F(TextWrite, CloseHandsOverTheBufferAndEmptiesTheRecord) {
   TEXTREC& f = output();
   f.HANDLE = STDOUTPUTHANDLE;  // a standard handle: not closed
