@@ -4,6 +4,7 @@
 #include "osapi.h"
 #include "system.h"
 #include "text.h"
+#include "unicode.h"
 
 namespace paramlab {
 
@@ -44,6 +45,8 @@ void SYSTEM_EXIT() {
     CLOSE(INPUT);
     CLOSE(OUTPUT);
   }
+  // After the closes, whose last writes may still go through the Unicode layer library's functions.
+  if (UNICOWSLIB) FreeLibrary(UNICOWSLIB);
   REMOVE_EXCEPTION_HANDLERS();
   ExitProcess(EXITCODE);
 }

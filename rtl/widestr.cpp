@@ -58,10 +58,31 @@ void DEFAULTANSI2WIDEMOVE(const char* SOURCE, WideString& DEST, int32_t LEN) {
   for (int32_t i = 0; i < LEN; ++i) DEST.data()[i] = static_cast<unsigned char>(SOURCE[i]);
 }
 
+namespace {
+
+template <class Map>
+WideString mapped_copy(const WideString& S, Map map) {
+  WideString copy(S);
+  for (int32_t i = 0; i < copy.length(); ++i) copy.data()[i] = map(copy.data()[i]);
+  return copy;
+}
+
+}  // namespace
+
+WideString DEFAULTWIDEUPPER(const WideString& S) {
+  return mapped_copy(S, [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; });
+}
+
+WideString DEFAULTWIDELOWER(const WideString& S) {
+  return mapped_copy(S, [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; });
+}
+
 void INITWIDESTRINGMANAGER() {
   WIDESTRINGMANAGER = TWIDESTRINGMANAGER{};
   WIDESTRINGMANAGER.WIDE2ANSIMOVEPROC = DEFAULTWIDE2ANSIMOVE;
   WIDESTRINGMANAGER.ANSI2WIDEMOVEPROC = DEFAULTANSI2WIDEMOVE;
+  WIDESTRINGMANAGER.UPPERWIDESTRINGPROC = DEFAULTWIDEUPPER;
+  WIDESTRINGMANAGER.LOWERWIDESTRINGPROC = DEFAULTWIDELOWER;
 }
 
 void WIN32WIDE2ANSIMOVE(const char16_t* SOURCE, std::string& DEST, int32_t LEN) {
@@ -84,9 +105,32 @@ void WIN32ANSI2WIDEMOVE(const char* SOURCE, WideString& DEST, int32_t LEN) {
   if (needed > 0) MULTIBYTETOWIDECHAR(CP_ACP, MB_PRECOMPOSED, SOURCE, LEN, os_wide(DEST.data()), needed);
 }
 
+// An empty string comes back as it is, without a system call.
+WideString WIN32WIDEUPPER(const WideString& S) {
+  WideString copy(S);
+  if (!copy.empty()) CHARUPPERBUFFW(os_wide(copy.data()), static_cast<DWORD>(copy.length()));
+  return copy;
+}
+
+WideString WIN32WIDELOWER(const WideString& S) {
+  WideString copy(S);
+  if (!copy.empty()) CHARLOWERBUFFW(os_wide(copy.data()), static_cast<DWORD>(copy.length()));
+  return copy;
+}
+
+// 0 when the system knows no type for the character.
+uint16_t WIN32WIDECHARTYPE(char16_t WC, uint32_t DWINFOTYPE) {
+  WORD type = 0;
+  if (!GETSTRINGTYPEEXW(GetThreadLocale(), DWINFOTYPE, os_wide(&WC), 1, &type)) return 0;
+  return type;
+}
+
 void INITWIN32WIDESTRINGS() {
   WIDESTRINGMANAGER.WIDE2ANSIMOVEPROC = WIN32WIDE2ANSIMOVE;
   WIDESTRINGMANAGER.ANSI2WIDEMOVEPROC = WIN32ANSI2WIDEMOVE;
+  WIDESTRINGMANAGER.UPPERWIDESTRINGPROC = WIN32WIDEUPPER;
+  WIDESTRINGMANAGER.LOWERWIDESTRINGPROC = WIN32WIDELOWER;
+  WIDESTRINGMANAGER.WIDECHARTYPEPROC = WIN32WIDECHARTYPE;
 }
 
 }  // namespace paramlab

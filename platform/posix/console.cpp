@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -23,9 +24,11 @@ constexpr char16_t end_of_input = 26;
 
 // What the reads of one terminal left over: units not yet delivered, and the first bytes of a
 // UTF-8 sequence the next read completes.
+// ReadConsoleA hands out bytes: the UTF-8 form of units it has taken but not yet delivered.
 struct PendingInput {
   std::u16string units;
   std::string partial;
+  std::string narrow;
 };
 
 std::mutex pending_lock;
@@ -120,6 +123,41 @@ BOOL WINAPI WriteConsoleW(HANDLE hConsoleOutput, const VOID* lpBuffer, DWORD nNu
   return TRUE;
 }
 
+// Emulates WriteConsoleA on a terminal: the bytes, UTF-8 being the ANSI code page, in one write().
+// Leaves out the screen buffer.
+BOOL WINAPI WriteConsoleA(HANDLE hConsoleOutput, const VOID* lpBuffer, DWORD nNumberOfCharsToWrite,
+                          LPDWORD lpNumberOfCharsWritten, LPVOID) {
+  if (lpNumberOfCharsWritten) *lpNumberOfCharsWritten = 0;
+  int fd = console_fd(hConsoleOutput);
+  if (fd < 0) return FALSE;
+  if (!write_all(fd, lpBuffer, nNumberOfCharsToWrite)) return fail_from_errno();
+  if (lpNumberOfCharsWritten) *lpNumberOfCharsWritten = nNumberOfCharsToWrite;
+  return TRUE;
+}
+
+namespace {
+
+// What the reads of fd left over, taken out of the table while a read waits, so that reads of
+// other handles are not held up; keep puts back what is still left.
+PendingInput take_pending(int fd) {
+  std::lock_guard<std::mutex> hold(pending_lock);
+  PendingInput in;
+  auto kept = pending.find(fd);
+  if (kept != pending.end()) {
+    in = std::move(kept->second);
+    pending.erase(kept);
+  }
+  return in;
+}
+
+void keep_pending(int fd, PendingInput&& in) {
+  if (in.units.empty() && in.partial.empty() && in.narrow.empty()) return;
+  std::lock_guard<std::mutex> hold(pending_lock);
+  pending[fd] = std::move(in);
+}
+
+}  // namespace
+
 // Emulates ReadConsoleW on a terminal: the line the user typed as UTF-16 with CR LF, at most
 // nNumberOfCharsToRead units a call, the rest of a long line kept for the next calls on the handle;
 // Ctrl+D gives 26 (see read_terminal). Leaves out the read-control record and the screen buffer.
@@ -129,24 +167,43 @@ BOOL WINAPI ReadConsoleW(HANDLE hConsoleInput, LPVOID lpBuffer, DWORD nNumberOfC
   int fd = console_fd(hConsoleInput);
   if (fd < 0) return FALSE;
   if (nNumberOfCharsToRead == 0) return TRUE;
-  // Taken out of the table while the read waits, so other handles are not held up.
-  PendingInput in;
-  {
-    std::lock_guard<std::mutex> hold(pending_lock);
-    auto kept = pending.find(fd);
-    if (kept != pending.end()) {
-      in = std::move(kept->second);
-      pending.erase(kept);
-    }
+  PendingInput in = take_pending(fd);
+  if (!in.narrow.empty()) {
+    // Bytes an 8-bit read left come first.
+    std::u16string units;
+    utf8_to_utf16(in.narrow, true, units);
+    in.units.insert(0, units);
+    in.narrow.clear();
   }
   bool ok = read_terminal(fd, in);
   size_t count = std::min<size_t>(nNumberOfCharsToRead, in.units.size());
   std::copy_n(in.units.begin(), count, static_cast<char16_t*>(lpBuffer));
   in.units.erase(0, count);
-  if (!in.units.empty() || !in.partial.empty()) {
-    std::lock_guard<std::mutex> hold(pending_lock);
-    pending[fd] = std::move(in);
+  keep_pending(fd, std::move(in));
+  if (lpNumberOfCharsRead) *lpNumberOfCharsRead = static_cast<DWORD>(count);
+  return ok;
+}
+
+// Emulates ReadConsoleA on a terminal as ReadConsoleW does, in bytes of UTF-8 (the ANSI code
+// page): at most nNumberOfCharsToRead bytes a call, the rest kept, also of a character cut by the
+// count. Leaves out what ReadConsoleW does.
+BOOL WINAPI ReadConsoleA(HANDLE hConsoleInput, LPVOID lpBuffer, DWORD nNumberOfCharsToRead,
+                         LPDWORD lpNumberOfCharsRead, LPVOID) {
+  if (lpNumberOfCharsRead) *lpNumberOfCharsRead = 0;
+  int fd = console_fd(hConsoleInput);
+  if (fd < 0) return FALSE;
+  if (nNumberOfCharsToRead == 0) return TRUE;
+  PendingInput in = take_pending(fd);
+  bool ok = true;
+  if (in.narrow.empty()) {
+    ok = read_terminal(fd, in);
+    utf16_to_utf8(in.units, in.narrow);
+    in.units.clear();
   }
+  size_t count = std::min<size_t>(nNumberOfCharsToRead, in.narrow.size());
+  std::memcpy(lpBuffer, in.narrow.data(), count);
+  in.narrow.erase(0, count);
+  keep_pending(fd, std::move(in));
   if (lpNumberOfCharsRead) *lpNumberOfCharsRead = static_cast<DWORD>(count);
   return ok;
 }

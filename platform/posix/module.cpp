@@ -1,12 +1,17 @@
-// Modules: the system libraries as fixed pseudo handles, and the look-up of this layer's functions by name.
+// Modules: the system libraries as fixed pseudo handles, modules tests register, and look-ups by name.
 #include <strings.h>
 
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "handles.h"
+#include "modules.h"
 #include "posix_error.h"
+#include "utf8.h"
 
 using namespace posix_layer;
 
@@ -40,47 +45,86 @@ struct Export {
 // Every function of the layer, under its Windows name and the library Windows has it in.
 const Export exports[] = {
     {"CloseHandle", Module::kernel32, address(CloseHandle)},
+    {"CreateDirectoryA", Module::kernel32, address(CreateDirectoryA)},
+    {"CreateDirectoryW", Module::kernel32, address(CreateDirectoryW)},
     {"CreateFileA", Module::kernel32, address(CreateFileA)},
     {"CreateFileW", Module::kernel32, address(CreateFileW)},
     {"CreatePipe", Module::kernel32, address(CreatePipe)},
+    {"DeleteFileA", Module::kernel32, address(DeleteFileA)},
+    {"DeleteFileW", Module::kernel32, address(DeleteFileW)},
     {"ExitProcess", Module::kernel32, address(ExitProcess)},
     {"FreeLibrary", Module::kernel32, address(FreeLibrary)},
     {"GetACP", Module::kernel32, address(GetACP)},
     {"GetCommandLineA", Module::kernel32, address(GetCommandLineA)},
+    {"GetCommandLineW", Module::kernel32, address(GetCommandLineW)},
     {"GetConsoleMode", Module::kernel32, address(GetConsoleMode)},
+    {"GetCurrentDirectoryA", Module::kernel32, address(GetCurrentDirectoryA)},
+    {"GetCurrentDirectoryW", Module::kernel32, address(GetCurrentDirectoryW)},
+    {"GetFileAttributesA", Module::kernel32, address(GetFileAttributesA)},
+    {"GetFileAttributesW", Module::kernel32, address(GetFileAttributesW)},
     {"GetFileType", Module::kernel32, address(GetFileType)},
     {"GetLastError", Module::kernel32, address(GetLastError)},
     {"GetLocaleInfoA", Module::kernel32, address(GetLocaleInfoA)},
     {"GetModuleFileNameA", Module::kernel32, address(GetModuleFileNameA)},
+    {"GetModuleFileNameW", Module::kernel32, address(GetModuleFileNameW)},
     {"GetModuleHandleA", Module::kernel32, address(GetModuleHandleA)},
+    {"GetModuleHandleW", Module::kernel32, address(GetModuleHandleW)},
     {"GetProcAddress", Module::kernel32, address(GetProcAddress)},
+    {"GetStartupInfoA", Module::kernel32, address(GetStartupInfoA)},
+    {"GetStartupInfoW", Module::kernel32, address(GetStartupInfoW)},
     {"GetStdHandle", Module::kernel32, address(GetStdHandle)},
+    {"GetStringTypeExA", Module::kernel32, address(GetStringTypeExA)},
+    {"GetStringTypeExW", Module::kernel32, address(GetStringTypeExW)},
     {"GetThreadLocale", Module::kernel32, address(GetThreadLocale)},
+    {"GetVersionExA", Module::kernel32, address(GetVersionExA)},
     {"IsDBCSLeadByte", Module::kernel32, address(IsDBCSLeadByte)},
     {"LoadLibraryA", Module::kernel32, address(LoadLibraryA)},
+    {"MoveFileA", Module::kernel32, address(MoveFileA)},
+    {"MoveFileW", Module::kernel32, address(MoveFileW)},
     {"MultiByteToWideChar", Module::kernel32, address(MultiByteToWideChar)},
+    {"ReadConsoleA", Module::kernel32, address(ReadConsoleA)},
     {"ReadConsoleW", Module::kernel32, address(ReadConsoleW)},
     {"ReadFile", Module::kernel32, address(ReadFile)},
+    {"RemoveDirectoryA", Module::kernel32, address(RemoveDirectoryA)},
+    {"RemoveDirectoryW", Module::kernel32, address(RemoveDirectoryW)},
+    {"SetCurrentDirectoryA", Module::kernel32, address(SetCurrentDirectoryA)},
+    {"SetCurrentDirectoryW", Module::kernel32, address(SetCurrentDirectoryW)},
+    {"SetFileAttributesA", Module::kernel32, address(SetFileAttributesA)},
+    {"SetFileAttributesW", Module::kernel32, address(SetFileAttributesW)},
     {"SetFilePointer", Module::kernel32, address(SetFilePointer)},
     {"SetFilePointerEx", Module::kernel32, address(SetFilePointerEx)},
     {"SetLastError", Module::kernel32, address(SetLastError)},
     {"SetUnhandledExceptionFilter", Module::kernel32, address(SetUnhandledExceptionFilter)},
     {"WideCharToMultiByte", Module::kernel32, address(WideCharToMultiByte)},
+    {"WriteConsoleA", Module::kernel32, address(WriteConsoleA)},
     {"WriteConsoleW", Module::kernel32, address(WriteConsoleW)},
     {"WriteFile", Module::kernel32, address(WriteFile)},
+    {"CharLowerA", Module::user32, address(CharLowerA)},
+    {"CharLowerBuffA", Module::user32, address(CharLowerBuffA)},
+    {"CharLowerBuffW", Module::user32, address(CharLowerBuffW)},
+    {"CharLowerW", Module::user32, address(CharLowerW)},
+    {"CharUpperA", Module::user32, address(CharUpperA)},
+    {"CharUpperBuffA", Module::user32, address(CharUpperBuffA)},
+    {"CharUpperBuffW", Module::user32, address(CharUpperBuffW)},
+    {"CharUpperW", Module::user32, address(CharUpperW)},
     {"SysAllocStringLen", Module::oleaut32, address(SysAllocStringLen)},
     {"SysFreeString", Module::oleaut32, address(SysFreeString)},
 };
 
 HMODULE module_handle(uintptr_t value) { return reinterpret_cast<HMODULE>(value); }
 
-// The library a name means: its base name in any case, with or without ".dll".
+// Whether name means base: in any case, with or without ".dll".
+bool names(const char* name, const char* base) {
+  std::string_view given(name);
+  if (given.size() > 4 && strncasecmp(given.data() + given.size() - 4, ".dll", 4) == 0) given.remove_suffix(4);
+  std::string_view wanted(base);
+  if (wanted.size() > 4 && strncasecmp(wanted.data() + wanted.size() - 4, ".dll", 4) == 0) wanted.remove_suffix(4);
+  return given.size() == wanted.size() && strncasecmp(given.data(), wanted.data(), given.size()) == 0;
+}
+
 const Library* library_named(const char* name) {
-  std::string_view base(name);
-  if (base.size() > 4 && strncasecmp(base.data() + base.size() - 4, ".dll", 4) == 0) base.remove_suffix(4);
   for (const Library& library : libraries)
-    if (base.size() == std::strlen(library.name) && strncasecmp(base.data(), library.name, base.size()) == 0)
-      return &library;
+    if (names(name, library.name)) return &library;
   return nullptr;
 }
 
@@ -99,49 +143,150 @@ bool module_of(HMODULE handle, Module& module) {
   return false;
 }
 
-}  // namespace
+// The modules tests register, each with its handle and how often it is loaded.
+struct Registered {
+  const char* name;
+  const ModuleExport* exports;
+  size_t count;
+  uintptr_t handle;
+  int loads;
+  void (*released)();
+};
+constexpr uintptr_t first_registered_handle = 0x10000000;
+constexpr uintptr_t registered_handle_step = 0x10000;
 
-// Emulates GetModuleHandleA: null names the executable, "kernel32", "user32" and "oleaut32" (any
-// case, ".dll" optional) their fixed handles; other names fail with 126. Leaves out paths and
-// other modules.
-HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
-  if (!lpModuleName) return module_handle(executable_module);
-  const Library* library = library_named(lpModuleName);
-  if (!library) {
-    fail_with(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-  }
-  return module_handle(library->handle);
+std::mutex registered_lock;
+std::vector<Registered>& registered() {
+  static std::vector<Registered> modules;
+  return modules;
 }
 
-// Emulates LoadLibraryA for the libraries GetModuleHandleA knows, which are always loaded; others
-// fail with 126. Leaves out loading anything.
+Registered* registered_named(const char* name) {
+  for (Registered& module : registered())
+    if (*module.name && names(name, module.name)) return &module;
+  return nullptr;
+}
+
+Registered* registered_by_handle(HMODULE handle) {
+  for (Registered& module : registered())
+    if (reinterpret_cast<uintptr_t>(handle) == module.handle) return &module;
+  return nullptr;
+}
+
+}  // namespace
+
+namespace posix_layer {
+
+HMODULE register_module(const char* name, const ModuleExport* exports, size_t count, void (*released)()) {
+  std::lock_guard<std::mutex> hold(registered_lock);
+  if (Registered* known = registered_named(name)) {
+    known->exports = exports;
+    known->count = count;
+    known->released = released;
+    return module_handle(known->handle);
+  }
+  uintptr_t handle = first_registered_handle + registered().size() * registered_handle_step;
+  registered().push_back({name, exports, count, handle, 0, released});
+  return module_handle(handle);
+}
+
+void forget_module(const char* name) {
+  std::lock_guard<std::mutex> hold(registered_lock);
+  if (Registered* known = registered_named(name)) {
+    // The handle stays taken, so that a handle kept from before names nothing.
+    known->name = "";
+    known->exports = nullptr;
+    known->count = 0;
+    known->loads = 0;
+    known->released = nullptr;
+  }
+}
+
+int module_load_count(HMODULE module) {
+  std::lock_guard<std::mutex> hold(registered_lock);
+  Registered* known = registered_by_handle(module);
+  return known ? known->loads : 0;
+}
+
+}  // namespace posix_layer
+
+// Emulates GetModuleHandleA: null names the executable, "kernel32", "user32" and "oleaut32" (any
+// case, ".dll" optional) their fixed handles, a registered module its handle while it is loaded;
+// other names fail with 126. Leaves out paths.
+HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
+  if (!lpModuleName) return module_handle(executable_module);
+  if (const Library* library = library_named(lpModuleName)) return module_handle(library->handle);
+  {
+    std::lock_guard<std::mutex> hold(registered_lock);
+    Registered* known = registered_named(lpModuleName);
+    if (known && known->loads > 0) return module_handle(known->handle);
+  }
+  fail_with(ERROR_MOD_NOT_FOUND);
+  return nullptr;
+}
+
+// Emulates GetModuleHandleW as GetModuleHandleA on the UTF-8 form of the name.
+HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
+  if (!lpModuleName) return GetModuleHandleA(nullptr);
+  std::string name;
+  utf16_to_utf8(lpModuleName, name);
+  return GetModuleHandleA(name.c_str());
+}
+
+// Emulates LoadLibraryA for the system libraries, which are always loaded, and the registered
+// modules, which count their loads; others fail with 126. Leaves out loading anything from a file.
 HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
   if (!lpLibFileName) {
     fail_with(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  return GetModuleHandleA(lpLibFileName);
+  if (const Library* library = library_named(lpLibFileName)) return module_handle(library->handle);
+  std::lock_guard<std::mutex> hold(registered_lock);
+  if (Registered* known = registered_named(lpLibFileName)) {
+    ++known->loads;
+    return module_handle(known->handle);
+  }
+  fail_with(ERROR_MOD_NOT_FOUND);
+  return nullptr;
 }
 
-// Emulates GetProcAddress by name in the layer's table, restricted to the handle's library; a name
-// it lacks fails with 127, a handle of no library with 126. Leaves out ordinals (127).
+// Emulates GetProcAddress by name in the layer's table, restricted to the handle's library, or in
+// a loaded registered module's exports; a name it lacks fails with 127, a handle of no loaded
+// module with 126. Leaves out ordinals (127).
 FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
+  bool by_name = reinterpret_cast<uintptr_t>(lpProcName) > 0xFFFF;
   Module module;
-  if (!module_of(hModule, module)) {
-    fail_with(ERROR_MOD_NOT_FOUND);
-    return nullptr;
+  if (module_of(hModule, module)) {
+    if (by_name)
+      for (const Export& entry : exports)
+        if (entry.module == module && std::strcmp(entry.name, lpProcName) == 0) return entry.address;
+  } else {
+    std::lock_guard<std::mutex> hold(registered_lock);
+    Registered* known = registered_by_handle(hModule);
+    if (!known || known->loads == 0) {
+      fail_with(ERROR_MOD_NOT_FOUND);
+      return nullptr;
+    }
+    if (by_name)
+      for (size_t i = 0; i < known->count; ++i)
+        if (std::strcmp(known->exports[i].name, lpProcName) == 0) return known->exports[i].address;
   }
-  if (reinterpret_cast<uintptr_t>(lpProcName) > 0xFFFF)
-    for (const Export& entry : exports)
-      if (entry.module == module && std::strcmp(entry.name, lpProcName) == 0) return entry.address;
   fail_with(ERROR_PROC_NOT_FOUND);
   return nullptr;
 }
 
-// Emulates FreeLibrary for the layer's module handles, which stay loaded; others fail with 126.
-// Nothing else is left out.
+// Emulates FreeLibrary: the system libraries stay loaded; a registered module counts one load
+// off. A handle of no loaded module fails with 126. Nothing else is left out.
 BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
   Module module;
-  return module_of(hLibModule, module) ? TRUE : fail_with(ERROR_MOD_NOT_FOUND);
+  if (module_of(hLibModule, module)) return TRUE;
+  void (*released)() = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(registered_lock);
+    Registered* known = registered_by_handle(hLibModule);
+    if (!known || known->loads == 0) return fail_with(ERROR_MOD_NOT_FOUND);
+    if (--known->loads == 0) released = known->released;
+  }
+  if (released) released();
+  return TRUE;
 }

@@ -1,7 +1,8 @@
-// The process: standard handles, the exit, the executable's path and the command line.
+// The process: standard handles, the exit, the executable's path, the command line, the start-up record.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "cmdline.h"
 #include "handles.h"
 #include "posix_error.h"
+#include "utf8.h"
 
 using namespace posix_layer;
 
@@ -117,3 +119,57 @@ LPSTR WINAPI GetCommandLineA() {
   }();
   return line.data();
 }
+
+// Emulates GetModuleFileNameW as GetModuleFileNameA does, counting in UTF-16 units.
+DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
+  if (hModule && reinterpret_cast<uintptr_t>(hModule) != executable_module) return fail_with(ERROR_MOD_NOT_FOUND);
+  char path[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  if (length < 0) return fail_from_errno();
+  std::u16string units;
+  utf8_to_utf16(std::string_view(path, static_cast<size_t>(length)), true, units);
+  if (units.size() < nSize) {
+    std::copy(units.begin(), units.end(), lpFilename);
+    lpFilename[units.size()] = 0;
+    return static_cast<DWORD>(units.size());
+  }
+  if (nSize > 0) {
+    std::copy_n(units.begin(), nSize - 1, lpFilename);
+    lpFilename[nSize - 1] = 0;
+  }
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  return nSize;
+}
+
+// Emulates GetCommandLineW: the UTF-16 form of GetCommandLineA's text, made once. Nothing is left out.
+LPWSTR WINAPI GetCommandLineW() {
+  static std::u16string line = [] {
+    std::u16string units;
+    utf8_to_utf16(GetCommandLineA(), true, units);
+    return units;
+  }();
+  return line.data();
+}
+
+namespace {
+
+constexpr DWORD STARTF_USESTDHANDLES = 0x100;
+
+template <class Info>
+void fill_startup_info(Info* info) {
+  *info = Info{};
+  info->cb = sizeof(Info);
+  info->dwFlags = STARTF_USESTDHANDLES;
+  info->hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  info->hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  info->hStdError = GetStdHandle(STD_ERROR_HANDLE);
+}
+
+}  // namespace
+
+// Emulates GetStartupInfoA: the record's size, the standard handles (STARTF_USESTDHANDLES) and
+// nothing else, as for a process started without a desktop, title or window position.
+VOID WINAPI GetStartupInfoA(LPSTARTUPINFOA lpStartupInfo) { fill_startup_info(lpStartupInfo); }
+
+// Emulates GetStartupInfoW as GetStartupInfoA does.
+VOID WINAPI GetStartupInfoW(LPSTARTUPINFOW lpStartupInfo) { fill_startup_info(lpStartupInfo); }

@@ -64,7 +64,10 @@ TEST(PosixModule, FindsFunctionsOnlyInTheirOwnLibrary) {
       {"user32", "WriteConsoleW", nullptr},
       {"kernel32", "writeconsolew", nullptr},
       {"kernel32", "WriteConsole", nullptr},
-      {"kernel32", "GetStringTypeExW", nullptr},
+      {"kernel32", "GetStringTypeExW", address(GetStringTypeExW)},
+      {"user32", "CharUpperBuffW", address(CharUpperBuffW)},
+      {"kernel32", "CharUpperBuffW", nullptr},
+      {"user32", "GetStringTypeExW", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.library) + "!" + c.name);
@@ -97,8 +100,8 @@ TEST(PosixModule, FindsEveryDeclaredFunction) {
   for (std::sregex_iterator it(text.begin(), text.end(), declaration), end; it != end; ++it, ++found) {
     std::string name = (*it)[1];
     SCOPED_TRACE(name);
-    bool from_oleaut32 = name.rfind("Sys", 0) == 0;
-    EXPECT_NE(GetProcAddress(GetModuleHandleA(from_oleaut32 ? "oleaut32" : "kernel32"), name.c_str()), nullptr);
+    const char* library = name.rfind("Sys", 0) == 0 ? "oleaut32" : name.rfind("Char", 0) == 0 ? "user32" : "kernel32";
+    EXPECT_NE(GetProcAddress(GetModuleHandleA(library), name.c_str()), nullptr);
   }
   EXPECT_GT(found, 20);
 }
