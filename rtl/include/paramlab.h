@@ -87,6 +87,7 @@ void read_text_sint(TEXTREC& F, int32_t& L);
 // or REWRITE, used with the text operations above and closed. An untyped file is read in records
 // of the size RESET gives; FILEMODE's low two bits choose its access. Every failure is a result
 // code that io_check raises.
+extern TFILEENCODING DEFAULTFILEENCODING;  // what FEDEFAULT stands for at each transfer
 void ASSIGN(TEXTREC& file, const char* name);
 void OPENTEXT(TEXTREC& file, int32_t mode);
 void REWRITE(TEXTREC& file);

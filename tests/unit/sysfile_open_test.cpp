@@ -170,7 +170,9 @@ TEST_F(DoOpen, SharingFollowsFileMode) {
   FILEMODE = 2;
   ASSERT_EQ(open(a, path("f"), READ), 0);
   EXPECT_EQ(open(b, path("f"), REWRITE_FLAGS), 5);
-  if (os_path_separator == u'/') EXPECT_EQ(content("f"), "kept");
+  if (os_path_separator == u'/') {
+    EXPECT_EQ(content("f"), "kept");
+  }
   close(a);
   EXPECT_EQ(open(b, path("f"), READ), 0);
 }
