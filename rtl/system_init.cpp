@@ -2,9 +2,11 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "osapi.h"
+#include "arguments.h"
 #include "error_numbers.h"
 #include "sysfile.h"
 #include "sysos.h"
@@ -103,21 +105,7 @@ void SETUP_ARGUMENTS() {
   char path[256] = {};
   DWORD n = GetModuleFileNameA(nullptr, path, 256);
   args.emplace_back(path, n > 255 ? 255 : n);
-  // The tokens of the command line after the first, split at blanks outside double quotes.
-  const char* p = GetCommandLineA();
-  bool first = true;
-  while (p && *p) {
-    while (*p == ' ' || *p == '\t') ++p;
-    if (!*p) break;
-    std::string token;
-    bool quoted = false;
-    for (; *p && (quoted || (*p != ' ' && *p != '\t')); ++p) {
-      if (*p == '"') quoted = !quoted;
-      else token += *p;
-    }
-    if (!first) args.push_back(token);
-    first = false;
-  }
+  for (std::string& token : split_command_line(GetCommandLineA())) args.push_back(std::move(token));
   ARGC = static_cast<int32_t>(args.size());
   ARGV = new char*[args.size() + 1];
   for (size_t i = 0; i < args.size(); ++i) ARGV[i] = copy_string(args[i]);

@@ -30,43 +30,7 @@ struct IgnoreBrokenPipes {
   }
 } ignore_broken_pipes;
 
-void append_argument(std::string& line, std::string_view argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\"") == std::string_view::npos) {
-    line += argument;
-    return;
-  }
-  line += '"';
-  size_t backslashes = 0;
-  for (char c : argument) {
-    if (c == '\\') {
-      ++backslashes;
-    } else {
-      if (c == '"') line.append(backslashes + 1, '\\');
-      backslashes = 0;
-    }
-    line += c;
-  }
-  line.append(backslashes, '\\');
-  line += '"';
-}
-
 }  // namespace
-
-namespace posix_layer {
-
-std::string join_command_line(std::string_view arguments) {
-  std::string line;
-  size_t start = 0;
-  while (start < arguments.size()) {
-    size_t end = std::min(arguments.find('\0', start), arguments.size());
-    if (start > 0) line += ' ';
-    append_argument(line, arguments.substr(start, end - start));
-    start = end + 1;
-  }
-  return line;
-}
-
-}  // namespace posix_layer
 
 // Emulates GetStdHandle: the handles of descriptors 0, 1 and 2, null when that descriptor is not
 // open (as for a process started without it). Leaves out SetStdHandle's replacements.

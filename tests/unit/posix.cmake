@@ -3,6 +3,7 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 add_executable(posix_layer_tests
+  ${CMAKE_CURRENT_LIST_DIR}/command_line_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posix_console_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posix_file_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posix_locale_test.cpp
@@ -15,6 +16,10 @@ target_include_directories(posix_layer_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/.
 target_compile_definitions(posix_layer_tests PRIVATE
   POSIX_WINAPI_HEADER="${CMAKE_CURRENT_LIST_DIR}/../../platform/include/posix_winapi.h")
 target_link_libraries(posix_layer_tests PRIVATE paramlab_platform GTest::gtest_main util)
+# The tests that hold the layer against the runtime see the runtime's headers too, and only they.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/command_line_test.cpp PROPERTIES
+  INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR}/rtl)
+target_link_libraries(posix_layer_tests PRIVATE paramlab_rtl)
 # The console test counts the layer's write() calls.
 target_link_options(posix_layer_tests PRIVATE -Wl,--wrap=write)
 gtest_discover_tests(posix_layer_tests)

@@ -16,30 +16,6 @@
 
 namespace {
 
-TEST(PosixCommandLine, JoinsArgumentsSoThatWindowsSplitsThemBack) {
-  struct Case {
-    const char* name;
-    std::string arguments;
-    std::string line;
-  };
-  const Case cases[] = {
-      {"program alone", std::string("prog\0", 5), "prog"},
-      {"plain arguments", std::string("prog\0a\0b\0", 9), "prog a b"},
-      {"a blank", std::string("prog\0a b\0", 9), "prog \"a b\""},
-      {"a tab", std::string("prog\0a\tb\0", 9), "prog \"a\tb\""},
-      {"empty", std::string("prog\0\0x\0", 8), "prog \"\" x"},
-      {"quotes", std::string("prog\0say \"hi\"\0", 14), "prog \"say \\\"hi\\\"\""},
-      {"backslashes alone stay", std::string("prog\0a\\b\\\0", 10), "prog a\\b\\"},
-      {"backslash before a quote", std::string("prog\0a\\\"b\0", 10), "prog \"a\\\\\\\"b\""},
-      {"backslash before the closing quote", std::string("prog\0a b\\\0", 10), "prog \"a b\\\\\""},
-      {"no terminating NUL", std::string("prog\0last", 9), "prog last"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(posix_layer::join_command_line(c.arguments), c.line);
-  }
-}
-
 TEST(PosixCommandLine, IsThisProcessesArgumentsMadeOnce) {
   std::ifstream file("/proc/self/cmdline", std::ios::binary);
   std::string arguments{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
