@@ -6,6 +6,7 @@
 #include "osapi.h"
 #include "sysfile.h"
 #include "sysos.h"
+#include "unicode.h"
 #include "widestr.h"
 
 namespace paramlab {
@@ -84,8 +85,9 @@ void DO_OPEN(uint32_t& HANDLE, int32_t& MODE, char16_t* P, int32_t FLAGS) {
   }
 
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE = os_handle_value(
-      CreateFileW(os_wide(P), access, share, &inherited, creation, FILE_ATTRIBUTE_NORMAL, nullptr));
+  // Before start-up has selected the wide functions, the system's own serves.
+  decltype(&CreateFileW) create = CREATEFILEW ? CREATEFILEW : &CreateFileW;
+  HANDLE = os_handle_value(create(os_wide(P), access, share, &inherited, creation, FILE_ATTRIBUTE_NORMAL, nullptr));
   bool opened = HANDLE != 0 && HANDLE != UNUSEDHANDLE;
   if ((FLAGS & OPEN_APPEND) && opened) {
     // A file that cannot be positioned at its end is not left open behind the error.

@@ -291,4 +291,55 @@ TEST_F(PosixFile, HandlesAreInheritedOnlyWhenAsked) {
   }
 }
 
+TEST_F(PosixFile, EitherSeparatorSeparates) {
+  std::ofstream(path("dir/inner")) << "in";
+  std::string name = path("dir\\inner");
+  HANDLE h = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(read_all(h), "in");
+  CloseHandle(h);
+}
+
+// Share modes are locks on the open file: sharing nothing excludes every later open, whatever the
+// access of either; sharing opens coexist. Devices are not locked.
+TEST_F(PosixFile, ShareModesRefuseWhatTheyExclude) {
+  struct Case {
+    const char* name;
+    DWORD first_access, first_share, second_access, second_share;
+    bool second_opens;
+  };
+  const Case cases[] = {
+      {"read sharing nothing, then a sharing read", GENERIC_READ, 0, GENERIC_READ, FILE_SHARE_READ, false},
+      {"write sharing nothing, then a read", GENERIC_WRITE, 0, GENERIC_READ, FILE_SHARE_READ, false},
+      {"a sharing write, then one sharing nothing", GENERIC_WRITE, FILE_SHARE_READ, GENERIC_READ, 0, false},
+      {"a sharing write, then a sharing read", GENERIC_WRITE, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ, true},
+      {"two sharing writes", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+       GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HANDLE first = CreateFileA(path("file").c_str(), c.first_access, c.first_share, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(first, INVALID_HANDLE_VALUE);
+    HANDLE second =
+        CreateFileA(path("file").c_str(), c.second_access, c.second_share, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.second_opens);
+    if (second == INVALID_HANDLE_VALUE) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    } else {
+      CloseHandle(second);
+    }
+    CloseHandle(first);
+  }
+  // Closed, the file opens again; the null device is never locked.
+  HANDLE again = CreateFileA(path("file").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(again, INVALID_HANDLE_VALUE);
+  CloseHandle(again);
+  HANDLE a = CreateFileA("/dev/null", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE b = CreateFileA("/dev/null", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(a, INVALID_HANDLE_VALUE);
+  EXPECT_NE(b, INVALID_HANDLE_VALUE);
+  CloseHandle(a);
+  CloseHandle(b);
+}
+
 }  // namespace

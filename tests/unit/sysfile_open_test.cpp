@@ -139,6 +139,47 @@ TEST_F(DoOpen, FailuresGiveTheResultCodesOfTheSystem) {
   std::filesystem::permissions(path("readonly"), std::filesystem::perms::owner_all);
 }
 
+// What the open hands the selected wide CreateFile: a recording stand-in that fails as a missing file.
+struct CreateCall {
+  std::u16string name;
+  DWORD access = 0, share = 0, creation = 0, attributes = 0;
+  bool inherit = false, record_sized = false, no_descriptor = false, no_template = false;
+};
+CreateCall last_create;
+HANDLE WINAPI record_create(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD creation,
+                            DWORD attributes, HANDLE template_file) {
+  last_create = {reinterpret_cast<const char16_t*>(name), access, share, creation, attributes,
+                 security && security->bInheritHandle, security && security->nLength == sizeof(SECURITY_ATTRIBUTES),
+                 security && !security->lpSecurityDescriptor, template_file == nullptr};
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  return INVALID_HANDLE_VALUE;
+}
+
+TEST_F(DoOpen, TheSelectedCreateFileGetsAccessSharingCreationAndAnInheritableRecord) {
+  const auto saved = CREATEFILEW;
+  CREATEFILEW = record_create;
+  const struct { int32_t flags; uint8_t filemode; DWORD access, share, creation; } cases[] = {
+      {READ, 2, GENERIC_READ, 0, OPEN_EXISTING},
+      {REWRITE_FLAGS, FMSHAREDENYWRITE, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS},
+      {APPEND, FMSHAREDENYNONE, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING},
+      {OPEN_NO_CLOSE | 2, FMSHARECOMPAT, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING},
+  };
+  for (const auto& c : cases) {
+    FILEMODE = c.filemode;
+    Record r;
+    EXPECT_EQ(open(r, "d/f", c.flags), 2);
+    const CreateCall& call = last_create;
+    EXPECT_EQ(call.name, std::u16string(u"d") + os_path_separator + u"f");
+    EXPECT_EQ(call.access, c.access);
+    EXPECT_EQ(call.share, c.share);
+    EXPECT_EQ(call.creation, c.creation);
+    EXPECT_EQ(call.attributes, static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL));
+    EXPECT_TRUE(call.inherit && call.record_sized && call.no_descriptor && call.no_template);
+    EXPECT_EQ(r.HANDLE, UNUSEDHANDLE);
+  }
+  CREATEFILEW = saved;
+}
+
 TEST_F(DoOpen, AnUnassignedRecordIsRefusedBeforeAnyCall) {
   Record r{0x1234, 0};
   EXPECT_EQ(open(r, path("f"), 0), 102);
