@@ -6,14 +6,13 @@ add_compile_options(
   -g
   -fno-omit-frame-pointer
   -mno-omit-leaf-frame-pointer
-  -fno-crossjumping
-  -fno-tree-tail-merge
-  -fno-reorder-blocks-and-partition
-  -fno-ipa-icf
   -fno-optimize-sibling-calls
   "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/="
   -Wall -Wextra
 )
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-fno-crossjumping -fno-tree-tail-merge -fno-reorder-blocks-and-partition -fno-ipa-icf)
+endif()
 
 if(WIN32)
   set(PARAMLAB_PROCESSOR i386)
@@ -23,4 +22,13 @@ else()
   # Code and static data below 4 GiB: report addresses fit eight digits and stay put.
   add_compile_options(-fno-pie)
   add_link_options(-no-pie)
+
+  # Address and undefined-behaviour checks on everything the build compiles; the first report
+  # ends the process, so a test that provokes one fails. The sanitizers need the dynamic link
+  # (PARAMLAB_STATIC=OFF). The executables stay below 4 GiB, so the report tests keep their meaning.
+  option(PARAMLAB_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+  if(PARAMLAB_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=address,undefined)
+  endif()
 endif()

@@ -15,6 +15,15 @@
 #include "posix_error.h"
 #include "utf8.h"
 
+#if defined(__has_feature)
+#  if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
+#    define __SANITIZE_ADDRESS__ 1
+#  endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#  include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace posix_layer;
 
 namespace {
@@ -50,6 +59,10 @@ HANDLE WINAPI GetStdHandle(DWORD nStdHandle) {
 // the code, so a non-zero code whose low 8 bits are 0 exits with 255, never as success.
 // Leaves out the DLL detach notifications.
 VOID WINAPI ExitProcess(UINT uExitCode) {
+#if defined(__SANITIZE_ADDRESS__)
+  // _exit skips the leak check an address-checked build makes at exit: make it here.
+  __lsan_do_leak_check();
+#endif
   _exit(uExitCode != 0 && (uExitCode & 0xFF) == 0 ? 255 : static_cast<int>(uExitCode & 0xFF));
 }
 

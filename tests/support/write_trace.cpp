@@ -75,7 +75,10 @@ WriteCall decode_write(const Call& call) {
 
 std::vector<std::string> strace_argv(const std::string& log_path, const std::vector<std::string>& argv) {
   std::vector<std::string> out = {"strace", "-f", "-qq", "-e", "trace=write,execve,clone,clone3",
-                                  "-e", "signal=none", "-xx", "-s", "1048576", "-o", log_path, "--"};
+                                  "-e", "signal=none", "-xx", "-s", "1048576", "-o", log_path};
+  // The leak check of an address-checked build cannot run under a tracer; the untraced runs make it.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  out.insert(out.end(), {"-E", std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0", "--"});
   out.insert(out.end(), argv.begin(), argv.end());
   return out;
 }
