@@ -90,7 +90,9 @@ int64_t FILESIZE(FILEREC& file) {
     return 0;
   }
   if (file.RECSIZE <= 0) return 0;
-  return DO_FILESIZE(file.HANDLE) / file.RECSIZE;
+  // A size that cannot be learnt is 0 records, as for a closed file; the result code says why.
+  int64_t size = DO_FILESIZE(file.HANDLE);
+  return size < 0 ? 0 : size / file.RECSIZE;
 }
 
 void SEEK(FILEREC& file, int64_t record) {

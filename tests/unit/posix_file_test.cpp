@@ -120,6 +120,7 @@ TEST_F(PosixFile, SetFilePointerTakesThirtyTwoOrSixtyFourBits) {
 }
 
 TEST_F(PosixFile, CreateFileFailsWithWindowsErrors) {
+  const std::string long_name(256, 'n');
   struct Case {
     const char* name;
     const char* file;
@@ -137,6 +138,8 @@ TEST_F(PosixFile, CreateFileFailsWithWindowsErrors) {
       {"a directory for writing", "dir", GENERIC_WRITE, OPEN_EXISTING, ERROR_ACCESS_DENIED},
       {"truncating without write access", "file", GENERIC_READ, TRUNCATE_EXISTING, ERROR_INVALID_PARAMETER},
       {"unknown disposition", "file", GENERIC_READ, 0, ERROR_INVALID_PARAMETER},
+      {"a name longer than the file system takes", long_name.c_str(), GENERIC_READ, OPEN_EXISTING,
+       ERROR_FILENAME_EXCED_RANGE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -168,5 +168,23 @@ TEST_F(Untyped, ANameTooLongIsRefusedNotCut) {
   EXPECT_EQ(result(), 0);
 }
 
+// A pipe has no size: FILESIZE gives 0 records and a result code, never a negative count.
+TEST_F(Untyped, SizeOfAPipeIsNoRecordsAndAnError) {
+  HANDLE r, w;
+  ASSERT_TRUE(CreatePipe(&r, &w, nullptr, 0));
+  const uint32_t saved = STDINPUTHANDLE;
+  STDINPUTHANDLE = os_handle_value(r);
+  FILEMODE = 0;  // read
+  ASSIGN(f, "");
+  RESET(f, 1);
+  ASSERT_EQ(result(), 0);
+  EXPECT_EQ(FILESIZE(f), 0);
+  EXPECT_NE(result(), 0);
+  CLOSE(f);
+  CloseHandle(r);
+  CloseHandle(w);
+  STDINPUTHANDLE = saved;
+}
+
 }  // namespace
 }  // namespace paramlab
