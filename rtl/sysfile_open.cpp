@@ -26,7 +26,10 @@ bool store_name(char16_t (&NAME)[TEXTRECNAMELENGTH], const char* name) {
   // conversions exist.
   size_t n = name ? std::strlen(name) : 0;
   if (n == 0) return store_name(NAME, nullptr, 0);
-  if (n > 0x7FFFFFFF) return store_name(NAME, nullptr, TEXTRECNAMELENGTH);
+  if (n > 0x7FFFFFFF) {
+    store_name(NAME, nullptr, 0);
+    return false;
+  }
   WideString wide;
   WIDESTRINGMANAGER.ANSI2WIDEMOVEPROC(name, wide, static_cast<int32_t>(n));
   return store_name(NAME, wide.data(), wide.length());
@@ -48,6 +51,8 @@ void ALLOWSLASH(char16_t* P) {
     if (*P == other) *P = os_path_separator;
 }
 
+// A record bound to a standard handle (by the empty name) leaves that handle open when it is
+// opened again: the standard files still use it.
 void DO_OPEN(uint32_t& HANDLE, int32_t& MODE, char16_t* P, int32_t FLAGS) {
   ALLOWSLASH(P);
   if (!(FLAGS & OPEN_NO_CLOSE)) {
