@@ -45,7 +45,7 @@ macro(breach path rule line)
 endmacro()
 
 set(sources_glob *.c *.cc *.cpp *.h *.hpp *.inc *.S *.s)
-foreach(area rtl programs)
+foreach(area base rtl programs)
   set(globs "")
   foreach(g ${sources_glob})
     list(APPEND globs "${ROOT}/${area}/${g}")

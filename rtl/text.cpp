@@ -8,6 +8,7 @@
 #include "sysfile.h"
 #include "system.h"
 #include "text_mode.h"
+#include "utf_units.h"
 #include "widestr.h"
 
 namespace paramlab {
@@ -78,7 +79,7 @@ void FILEWRITEFUNC(TEXTREC& file) {
   // transfer: no device is handed half a character, which it could only write as garbage.
   int32_t count = file.BUFPOS;
   const char16_t last = file.BUFPTR[count - 1];
-  const bool split_pair = count == file.BUFSIZE && count > 1 && last >= 0xD800 && last <= 0xDBFF;
+  const bool split_pair = count == file.BUFSIZE && count > 1 && utf::is_high_surrogate(last);
   if (split_pair) --count;
   if (DO_WRITE_TEXT(file.HANDLE, file.BUFPTR, count, file.ENCODING) != count) {
     INOUTRES = io_result::disk_write_error;

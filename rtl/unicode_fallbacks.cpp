@@ -5,6 +5,7 @@
 #include <string>
 
 #include "unicode.h"
+#include "utf_units.h"
 #include "widestr.h"
 
 namespace paramlab {
@@ -127,7 +128,7 @@ BOOL WINAPI FAKE_GETSTRINGTYPEEXW(LCID LOCALE, DWORD DWINFOTYPE, LPCWSTR LPSRCST
   const char16_t* text = units(LPSRCSTR);
   size_t count = CCHSRC == -1 ? length_of(text) + 1 : static_cast<size_t>(CCHSRC);
   for (size_t i = 0; i < count;) {
-    size_t width = i + 1 < count && text[i] >= 0xD800 && text[i] < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000 ? 2 : 1;
+    size_t width = i + 1 < count && utf::is_high_surrogate(text[i]) && utf::is_low_surrogate(text[i + 1]) ? 2 : 1;
     std::string bytes = text[i] ? narrow(text + i, width) : std::string(1, '\0');
     WORD types[8] = {};
     if (!bytes.empty() && bytes.size() <= 8 &&

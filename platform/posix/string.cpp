@@ -12,15 +12,11 @@
 
 #include "posix_error.h"
 #include "utf8.h"
+#include "utf_units.h"
 
 using namespace posix_layer;
 
 namespace {
-
-constexpr char16_t replacement = 0xFFFD;
-
-bool is_high_surrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool is_low_surrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 // The system's ANSI (0), OEM (1) and thread (3) code pages are all UTF-8 here.
 bool is_utf8(UINT code_page) { return code_page == CP_ACP || code_page == CP_OEMCP || code_page == CP_THREAD_ACP || code_page == CP_UTF8; }
@@ -66,7 +62,7 @@ DWORD convert_with_iconv(const char* to, const char* from, std::string_view in, 
     if (unit == 2 && src_left >= 4) {
       char16_t pair[2];
       std::memcpy(pair, src, 4);
-      if (is_high_surrogate(pair[0]) && is_low_surrogate(pair[1])) skip = 4;
+      if (utf::is_high_surrogate(pair[0]) && utf::is_low_surrogate(pair[1])) skip = 4;
     }
     skip = error == EINVAL ? src_left : std::min(skip, src_left);
     src += skip;
@@ -117,7 +113,7 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteSt
   } else {
     std::string bytes;
     bool substituted = false;
-    std::string_view fffd(reinterpret_cast<const char*>(&replacement), sizeof replacement);
+    std::string_view fffd(reinterpret_cast<const char*>(&utf::replacement_character), sizeof utf::replacement_character);
     if (DWORD error = convert_with_iconv(native_utf16(), iconv_name(CodePage).c_str(), in, 1, fffd, strict, bytes,
                                          &substituted))
       return fail_with(error);

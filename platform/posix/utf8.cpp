@@ -1,111 +1,67 @@
-// The layer's UTF-8 codec: UTF-8 to UTF-16 and back, for the ANSI code page, the console and file names.
+// The layer's codec: UTF-8 to UTF-16 and back, for the ANSI code page, the console and file names.
 #include "utf8.h"
+
+#include "utf_units.h"
 
 namespace posix_layer {
 
 namespace {
 
-constexpr char16_t replacement = 0xFFFD;
-
 void append_code_point(std::u16string& units, char32_t c) {
   if (c < 0x10000) {
     units.push_back(static_cast<char16_t>(c));
   } else {
-    c -= 0x10000;
-    units.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-    units.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    units.push_back(utf::high_surrogate_of(c));
+    units.push_back(utf::low_surrogate_of(c));
   }
 }
 
 void append_utf8(std::string& bytes, char32_t c) {
-  if (c < 0x80) {
-    bytes.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    bytes.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    bytes.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    bytes.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    bytes.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    bytes.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    bytes.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    bytes.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    bytes.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    bytes.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
+  uint8_t form[4];
+  uint32_t n = utf::encode_utf8(c, form);
+  bytes.append(reinterpret_cast<const char*>(form), n);
 }
-
-bool is_high_surrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool is_low_surrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 }  // namespace
 
-// Well-formed sequences as Unicode's table of them gives: the lead byte fixes the length and the
-// range of the second byte; every further byte is 80..BF.
+// The layer's rules: only well-formed sequences are accepted (no three-byte surrogates), and a
+// sequence cut off by the end of the bytes is an error at the end of the text only.
 Utf8Decoded utf8_to_utf16(std::string_view bytes, bool at_end, std::u16string& units) {
-  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
   size_t n = bytes.size();
   size_t i = 0;
   bool ill_formed = false;
   while (i < n) {
-    unsigned lead = s[i];
-    if (lead < 0x80) {
-      units.push_back(static_cast<char16_t>(lead));
+    uint8_t b = s[i];
+    if (b < 0x80) {
+      units.push_back(static_cast<char16_t>(b));
       ++i;
       continue;
     }
-    size_t length;
-    unsigned low = 0x80, high = 0xBF;
-    char32_t c;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      c = lead & 0x0F;
-      if (lead == 0xE0) low = 0xA0;   // no overlong forms
-      if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      c = lead & 0x07;
-      if (lead == 0xF0) low = 0x90;   // no overlong forms
-      if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-    } else {
-      units.push_back(replacement);
-      ill_formed = true;
-      ++i;
+    utf::Utf8Lead lead = utf::utf8_lead(b);
+    size_t k = lead.length ? utf::utf8_valid_prefix(s + i, n - i, lead) : 1;
+    if (k == lead.length) {
+      append_code_point(units, utf::utf8_value(s + i, lead.length));
+      i += k;
       continue;
     }
-    size_t k = 1;
-    for (; k < length && i + k < n; ++k) {
-      unsigned next = s[i + k];
-      if (next < low || next > high) break;
-      c = (c << 6) | (next & 0x3F);
-      low = 0x80;
-      high = 0xBF;
-    }
-    if (k == length) {
-      append_code_point(units, c);
-      i += length;
-      continue;
-    }
-    if (i + k == n && !at_end) break;
-    units.push_back(replacement);
+    if (lead.length && i + k == n && !at_end) break;
+    units.push_back(utf::replacement_character);
     ill_formed = true;
     i += k;
   }
   return {i, ill_formed};
 }
 
+// A lone surrogate, which has no UTF-8 form other programs accept, is written as U+FFFD (EF BF BD).
 bool utf16_to_utf8(std::u16string_view units, std::string& bytes) {
   bool lone = false;
   for (size_t i = 0; i < units.size(); ++i) {
     char32_t c = units[i];
-    if (is_high_surrogate(units[i]) && i + 1 < units.size() && is_low_surrogate(units[i + 1])) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-      ++i;
-    } else if (is_high_surrogate(units[i]) || is_low_surrogate(units[i])) {
-      c = replacement;
+    if (utf::is_high_surrogate(c) && i + 1 < units.size() && utf::is_low_surrogate(units[i + 1])) {
+      c = utf::code_point_of_pair(c, units[++i]);
+    } else if (utf::is_surrogate(c)) {
+      c = utf::replacement_character;
       lone = true;
     }
     append_utf8(bytes, c);
@@ -114,4 +70,3 @@ bool utf16_to_utf8(std::u16string_view units, std::string& bytes) {
 }
 
 }  // namespace posix_layer
-

@@ -10,6 +10,7 @@ add_executable(posix_layer_tests
   ${CMAKE_CURRENT_LIST_DIR}/posix_module_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posix_process_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posix_string_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/utf8_codecs_test.cpp
 )
 # The layer's private headers (handle encoding, the UTF-8 codec, the command-line join).
 target_include_directories(posix_layer_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../platform/posix)
@@ -19,6 +20,8 @@ target_link_libraries(posix_layer_tests PRIVATE paramlab_platform GTest::gtest_m
 # The tests that hold the layer against the runtime see the runtime's headers too, and only they.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/command_line_test.cpp PROPERTIES
   INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR}/rtl)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/utf8_codecs_test.cpp PROPERTIES
+  INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR})
 target_link_libraries(posix_layer_tests PRIVATE paramlab_rtl)
 # The console test counts the layer's write() calls.
 target_link_options(posix_layer_tests PRIVATE -Wl,--wrap=write)
