@@ -1,6 +1,6 @@
-# The architecture check: rtl/ and programs/ never test the platform or include a system header of
-# their own, and programs/ include nothing but the public header; only platform/include/osapi.h
-# chooses the platform, CMake chooses the per-target sources.
+# The architecture check: base/, rtl/ and programs/ never test the platform or include a system
+# header of their own, and programs/ include nothing but the public header; only
+# platform/include/osapi.h chooses the platform, CMake chooses the per-target sources.
 #
 #   cmake -DROOT=<tree> -P architecture_check.cmake                 fails on any breach in <tree>
 #   cmake -DROOT=<tree> -DEXPECTED=<file> -P architecture_check.cmake
@@ -82,5 +82,5 @@ elseif(breaches)
   list(JOIN breaches "\n  " got)
   message(FATAL_ERROR "architecture_check: the platform leaks above the interface:\n  ${got}")
 else()
-  message(STATUS "architecture_check: rtl/ and programs/ stand on the interface alone")
+  message(STATUS "architecture_check: base/, rtl/ and programs/ stand on the interface alone")
 endif()
