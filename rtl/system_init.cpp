@@ -8,6 +8,7 @@
 #include "osapi.h"
 #include "arguments.h"
 #include "error_numbers.h"
+#include "lineinfo.h"
 #include "sysfile.h"
 #include "sysos.h"
 #include "system.h"
@@ -30,8 +31,8 @@ constinit thread_local uintptr_t STACKTOP = 0;
 constinit thread_local uintptr_t STACKLENGTH = 0;
 constinit thread_local uintptr_t STACKBOTTOM = 0;
 
-// The system module; the program's own modules follow it (add_module).
-TINITFINALTABLE INITFINAL = {1, 0, {{SYSTEM_init, nullptr}}};
+// The system module and the line-information module; the program's own modules follow (add_module).
+TINITFINALTABLE INITFINAL = {2, 0, {{SYSTEM_init, nullptr}, {LINEINFO_init, LINEINFO_finalize}}};
 
 bool add_module(TPROCEDURE init, TPROCEDURE final) {
   if (INITFINAL.TABLECOUNT >= MAXINITFINAL) return false;

@@ -37,6 +37,14 @@ void say(const char* text) {
   frame[1] = frame[0];
 }
 
+// A procedure of the program whose range check fails: its call of range_error ends the function,
+// so its return address is the first byte of whatever follows. The tests find both lines by their marks.
+volatile int32_t too_large = 70000;
+[[gnu::noinline]] void failing_procedure(int32_t value) {
+  stack_check(32);
+  if (value < -32768 || value > 32767) range_error();  // mark: the procedure's check
+}
+
 TPROCEDURE saved_exitproc;
 void exit_c() { say("exit C"); }
 void exit_a() {
@@ -144,6 +152,8 @@ extern "C" void program_main() {
   } else if (is("io1113") || is("io256")) {
     INOUTRES = is("io1113") ? 1113 : 256;
     io_check();
+  } else if (is("procedure")) {
+    failing_procedure(too_large);  // mark: the body's call
   } else if (is("chain20")) {
     recurse(18, range_error);  // 19 frames of recurse and the body's own
   } else if (is("nilbase")) {

@@ -11,12 +11,16 @@ std::string report_head(int number) { return "Runtime error " + std::to_string(n
 
 namespace {
 
+// The report lines of larger: the address line in the program body, the frame line in the entry routine.
+const char* const BODY_LINE = R"(  \$[0-9A-F]{8}  program_main,  line \d+ of programs/larger/larger\.cpp)";
+const char* const ENTRY_LINE = R"(  \$[0-9A-F]{8}  EXE_ENTRY,  line \d+ of rtl/arch/[a-z0-9_]+/entry\.S)";
+
 // An error report on the console: the error line, the address line, and the one frame line of
 // the body's return into the entry routine.
-std::vector<std::string> console_report(int number) { return {report_head(number), ADDRESS_LINE, ADDRESS_LINE}; }
+std::vector<std::string> console_report(int number) { return {report_head(number), BODY_LINE, ENTRY_LINE}; }
 
 std::string redirected_report(int number) {
-  return report_head(number) + "\r\n" + ADDRESS_LINE + "\r\n" + ADDRESS_LINE + "\r\n\r\n";
+  return report_head(number) + "\r\n" + BODY_LINE + "\r\n" + ENTRY_LINE + "\r\n\r\n";
 }
 
 const char* const STEPWISE_LINES = "3 4 5\r\n5 14 5\r\n7 26 5\r\n";

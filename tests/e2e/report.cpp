@@ -25,7 +25,8 @@ std::vector<std::string> split_lines(const std::string& text) {
 
 std::vector<Report> parse_reports(const std::vector<std::string>& lines, size_t i) {
   static const std::regex head(R"(Runtime error (\d+) at \$([0-9A-F]{8,16}))");
-  static const std::regex frame(R"(  \$([0-9A-F]{8,16}))");
+  // The digits, then nothing or what the line information knows: "  " and a function, " line ", " of ".
+  static const std::regex frame(R"(  \$([0-9A-F]{8,16})(|  .+| line .+| of .+))");
   std::vector<Report> reports;
   std::smatch m;
   while (i < lines.size()) {
@@ -39,10 +40,12 @@ std::vector<Report> parse_reports(const std::vector<std::string>& lines, size_t 
     ++i;
     if (i < lines.size() && std::regex_match(lines[i], m, frame)) {
       r.has_address_line = true;
+      r.address_info = m[2];
       EXPECT_EQ(m[1], r.address) << "the address line repeats the error address";
       ++i;
       while (i < lines.size() && std::regex_match(lines[i], m, frame)) {
         r.frames.push_back(m[1]);
+        r.frame_info.push_back(m[2]);
         ++i;
       }
       if (i < lines.size() && lines[i].empty()) {

@@ -1,0 +1,116 @@
+// The module LINEINFO: report lines that name the function, line and source file of an address,
+// looked up in the program's own executable, which is read only when a report needs it.
+#include "lineinfo.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "cleanup.h"
+#include "debuginfo.h"
+#include "lineinfo_file.h"
+#include "system.h"
+#include "textrec.h"
+
+namespace paramlab {
+
+bool OPENED = false;
+void* FAULTADDR = nullptr;
+
+namespace {
+
+struct FreeBytes {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
+
+// A copy of the executable that holds the parts its reader needs, and what the reader made of
+// them; present while OPENED. The rest of the copy is never read: its pages are never touched.
+struct LineTables {
+  std::unique_ptr<uint8_t, FreeBytes> bytes;
+  std::unique_ptr<DebugInfo> info;
+};
+LineTables* TABLES = nullptr;
+
+// Reads in pieces of this many bytes, each checked as it comes.
+constexpr size_t READ_PIECE = 1 << 20;
+// An executable larger than this is not read: its line information is taken as missing.
+constexpr int64_t LARGEST_EXECUTABLE = int64_t{1} << 30;
+
+// Opens the executable and reads its line information. A failed open, or an executable without
+// line information, gives false; a failed read after the open is a run-time error.
+bool OPEN_LINEINFO() {
+  if (ARGC < 1 || !ARGV || !ARGV[0] || !ARGV[0][0]) return false;
+  if (!EXECUTABLE_OPEN(ARGV[0])) {
+    INOUTRES = 0;
+    return false;
+  }
+  auto tables = std::make_unique<LineTables>();
+  with_cleanup_frame([&] {
+    int64_t size = EXECUTABLE_SIZE();
+    io_check();
+    if (size <= 0 || size > LARGEST_EXECUTABLE) return;
+    tables->bytes.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1)));
+    if (!tables->bytes) return;
+    uint8_t* image = tables->bytes.get();
+    fetch_debug_parts(image, static_cast<size_t>(size), [&](size_t offset, size_t count) {
+      EXECUTABLE_SEEK(static_cast<int64_t>(offset));
+      io_check();
+      for (size_t done = 0; done < count; done += READ_PIECE) {
+        size_t piece = count - done < READ_PIECE ? count - done : READ_PIECE;
+        EXECUTABLE_READ(image + offset + done, static_cast<int32_t>(piece));
+        io_check();
+      }
+    });
+    tables->info = open_debug_info(tables->bytes.get(), static_cast<size_t>(size));
+  });
+  if (!tables->info) {
+    EXECUTABLE_CLOSE();
+    return false;
+  }
+  TABLES = tables.release();
+  OPENED = true;
+  return true;
+}
+
+void assign(ShortString& target, const std::string& text) { target.assign(text.data(), text.size()); }
+
+}  // namespace
+
+void LINEINFO_init() { BACKTRACESTRFUNC = STABBACKTRACESTR; }
+
+void LINEINFO_finalize() {
+  if (EXECUTABLE_ISOPEN()) EXECUTABLE_CLOSE();
+  delete TABLES;
+  TABLES = nullptr;
+  OPENED = false;
+}
+
+bool GETLINEINFO(uintptr_t ADDR, ShortString& FUNC, ShortString& SOURCE, int32_t& LINE) {
+  FUNC = ShortString();
+  SOURCE = ShortString();
+  LINE = 0;
+  if (!OPENED && !OPEN_LINEINFO()) return false;
+  AddressKind kind = FAULTADDR && ADDR == reinterpret_cast<uintptr_t>(FAULTADDR) ? AddressKind::fault_address
+                                                                                   : AddressKind::return_address;
+  CodeLocation where;
+  if (TABLES->info->find(ADDR, kind, where)) {
+    assign(FUNC, where.function.substr(0, where.function.find(':')));
+    assign(SOURCE, where.source);
+    LINE = where.line;
+  }
+  return true;
+}
+
+ShortString STABBACKTRACESTR(void* ADDR) {
+  // A look-up that fails inside itself must not come back here: the plain form stands in meanwhile.
+  TBACKTRACESTRFUNC saved = BACKTRACESTRFUNC;
+  BACKTRACESTRFUNC = SYSBACKTRACESTR;
+  ShortString FUNC, SOURCE;
+  int32_t LINE = 0;
+  GETLINEINFO(reinterpret_cast<uintptr_t>(ADDR), FUNC, SOURCE, LINE);
+  ShortString line = FORMAT_LINEINFO(ADDR, FUNC, SOURCE, LINE);
+  // Without line information the plain form stays for the rest of the run: no later line tries again.
+  if (OPENED) BACKTRACESTRFUNC = saved;
+  return line;
+}
+
+}  // namespace paramlab

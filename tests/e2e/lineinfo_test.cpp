@@ -1,0 +1,169 @@
+// Line information in the report on both platforms: function, line and source file of each address.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "error_numbers.h"
+#include "platforms.h"
+#include "report.h"
+
+namespace paramlab::e2e {
+namespace {
+
+using test::InputFrom;
+using test::OutputTo;
+
+// The number of the line of a source file (relative to the repository) that holds the n-th `text`.
+int line_of(const std::string& file, const std::string& text, int occurrence = 1) {
+  std::ifstream in(std::string(PARAMLAB_SOURCE_DIR) + "/" + file);
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number)
+    if (line.find(text) != std::string::npos && --occurrence == 0) return number;
+  ADD_FAILURE() << "\"" << text << "\" is not in " << file;
+  return -1;
+}
+
+struct Where {
+  std::string function;
+  int line;
+  std::string source;
+};
+
+std::string info(const Where& w) { return "  " + w.function + ",  line " + std::to_string(w.line) + " of " + w.source; }
+
+Where entry_routine(const Platform& p) {
+  std::string source = std::string("rtl/arch/") + (p.wine ? "i386" : "x86_64") + "/entry.S";
+  return {"EXE_ENTRY", line_of(source, p.wine ? "call _program_main" : "call program_main"), source};
+}
+
+test::RunResult run_tool(const Platform& p, const std::string& name, std::vector<std::string> args) {
+  args.insert(args.begin(), (p.wine ? "i686-w64-mingw32-" : "") + name);
+  test::RunResult r = test::run_redirected(args, InputFrom::dev_null(), OutputTo::pipe());
+  EXPECT_EQ(r.exit_code, 0) << name << ": " << r.err;
+  return r;
+}
+
+// What the toolchain's addr2line says of the byte before a return address: function, file, line.
+void agrees_with_addr2line(const Platform& p, const std::string& exe, const std::string& address, const Where& w) {
+  std::ostringstream back;
+  back << std::hex << (std::stoull(address, nullptr, 16) - 1);
+  std::vector<std::string> lines = split_lines(run_tool(p, "addr2line", {"-f", "-C", "-e", exe, back.str()}).out);
+  ASSERT_EQ(lines.size(), 2u) << address;
+  const std::string& function = lines[0];
+  if (function != "??") {  // it names only functions its DWARF describes, not those of assembly
+    EXPECT_TRUE(function == w.function || function.find("::" + w.function + "(") != std::string::npos ||
+                function.rfind(w.function + "(", 0) == 0)
+        << function << " at " << address;
+  }
+  std::string file_line = lines[1].substr(0, lines[1].find(' '));
+  std::string suffix = "/" + w.source + ":" + std::to_string(w.line);
+  EXPECT_TRUE(file_line.size() >= suffix.size() && file_line.compare(file_line.size() - suffix.size(), suffix.size(), suffix) == 0)
+      << file_line << " at " << address << ", expected " << w.source << ":" << w.line;
+}
+
+// Runs the program to its report and checks every line of it, against the toolchain too.
+void check_report(const Platform& p, const test::Command& cmd, const std::string& input, int number,
+                  const std::vector<Where>& lines) {
+  test::RunResult r = test::run_redirected(cmd, InputFrom::bytes(input), OutputTo::pipe());
+  EXPECT_EQ(r.exit_code, number) << r.out;
+  std::vector<Report> reports = parse_reports(split_lines(r.out));
+  ASSERT_EQ(reports.size(), 1u) << r.out;
+  const Report& report = reports[0];
+  EXPECT_EQ(report.number, number);
+  ASSERT_TRUE(report.has_address_line && report.ends_with_empty_line) << r.out;
+  ASSERT_EQ(report.frames.size() + 1, lines.size()) << r.out;
+  EXPECT_EQ(report.address_info, info(lines[0])) << r.out;
+  agrees_with_addr2line(p, cmd.argv[0], report.address, lines[0]);
+  for (size_t i = 0; i < report.frames.size(); ++i) {
+    EXPECT_EQ(report.frame_info[i], info(lines[i + 1])) << r.out;
+    agrees_with_addr2line(p, cmd.argv[0], report.frames[i], lines[i + 1]);
+  }
+}
+
+const char* const LARGER = "programs/larger/larger.cpp";
+const char* const CHILD = "tests/children/exits.cpp";
+
+void first_number_out_of_range(const Platform& p) {
+  check_report(p, p.command("larger"), "32768 1\n", run_error::range_check,
+               {{"program_main", line_of(LARGER, "range_error();", 1), LARGER}, entry_routine(p)});
+}
+
+void second_number_out_of_range(const Platform& p) {
+  check_report(p, p.command("larger"), "1 70000\n", run_error::range_check,
+               {{"program_main", line_of(LARGER, "range_error();", 2), LARGER}, entry_routine(p)});
+}
+
+void procedure_fails_its_check(const Platform& p) {
+  check_report(p, p.child("procedure"), "", run_error::range_check,
+               {{"failing_procedure", line_of(CHILD, "mark: the procedure's check"), CHILD},
+                {"program_main", line_of(CHILD, "mark: the body's call"), CHILD},
+                entry_routine(p)});
+}
+
+// Copies of larger whose line information is missing or damaged: every report line is plain.
+struct Damage {
+  std::string name;
+  std::string section;  // empty: the debug sections are stripped
+  enum { overwritten, cut_short } how;
+  bool windows = true;  // the Windows reader reads only the line table of the DWARF
+};
+
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
+const std::vector<Damage>& damages() {
+  static const std::vector<Damage> cases = {
+      {"Stripped", "", Damage::overwritten},
+      {"LineTableOverwritten", ".debug_line", Damage::overwritten},
+      {"LineTableCutShort", ".debug_line", Damage::cut_short},
+      {"DebugInfoOverwritten", ".debug_info", Damage::overwritten, false},
+  };
+  return cases;
+}
+
+void damaged_gives_plain_lines(const Platform& p, const Damage& d) {
+  if (p.wine && !d.windows) GTEST_SKIP() << "the Windows reader does not read " << d.section;
+  TempFile copy("larger-" + d.name + (p.wine ? ".exe" : ""));
+  TempFile contents("section-" + d.name);
+  if (d.section.empty()) {
+    run_tool(p, "strip", {"-g", "-o", copy.path(), p.program_path("larger")});
+  } else {
+    run_tool(p, "objcopy", {"--dump-section", d.section + "=" + contents.path(), p.program_path("larger"), copy.path()});
+    std::string bytes = contents.read();
+    ASSERT_GT(bytes.size(), 16u);
+    if (d.how == Damage::overwritten) bytes.assign(bytes.size(), '\xFF');
+    else bytes.resize(bytes.size() / 2);
+    std::ofstream(contents.path(), std::ios::binary | std::ios::trunc) << bytes;
+    run_tool(p, "objcopy", {"--update-section", d.section + "=" + contents.path(), copy.path()});
+  }
+  std::filesystem::permissions(copy.path(), std::filesystem::perms::owner_all);
+  test::Command cmd = p.command("larger");
+  cmd.argv[0] = copy.path();
+  test::RunResult r = test::run_redirected(cmd, InputFrom::bytes("32768 1\n"), OutputTo::pipe());
+  EXPECT_EQ(r.exit_code, run_error::range_check) << r.out;
+  std::vector<Report> reports = parse_reports(split_lines(r.out));
+  ASSERT_EQ(reports.size(), 1u) << r.out;
+  EXPECT_TRUE(reports[0].has_address_line && reports[0].ends_with_empty_line) << r.out;
+  EXPECT_EQ(reports[0].address_info, "") << r.out;
+  ASSERT_EQ(reports[0].frames.size(), 1u) << r.out;
+  EXPECT_EQ(reports[0].frame_info[0], "") << r.out;
+}
+
+TEST(LinuxLineInfo, FirstNumberOutOfRange) { first_number_out_of_range(linux_platform()); }
+TEST(WindowsLineInfo, FirstNumberOutOfRange) { first_number_out_of_range(windows_platform()); }
+TEST(LinuxLineInfo, SecondNumberOutOfRange) { second_number_out_of_range(linux_platform()); }
+TEST(WindowsLineInfo, SecondNumberOutOfRange) { second_number_out_of_range(windows_platform()); }
+TEST(LinuxLineInfo, ProcedureFailsItsCheck) { procedure_fails_its_check(linux_platform()); }
+TEST(WindowsLineInfo, ProcedureFailsItsCheck) { procedure_fails_its_check(windows_platform()); }
+
+class LinuxLineInfoDamaged : public ::testing::TestWithParam<Damage> {};
+class WindowsLineInfoDamaged : public ::testing::TestWithParam<Damage> {};
+TEST_P(LinuxLineInfoDamaged, PlainLines) { damaged_gives_plain_lines(linux_platform(), GetParam()); }
+TEST_P(WindowsLineInfoDamaged, PlainLines) { damaged_gives_plain_lines(windows_platform(), GetParam()); }
+auto damage_name = [](const ::testing::TestParamInfo<Damage>& i) { return i.param.name; };
+INSTANTIATE_TEST_SUITE_P(Cases, LinuxLineInfoDamaged, ::testing::ValuesIn(damages()), damage_name);
+INSTANTIATE_TEST_SUITE_P(Cases, WindowsLineInfoDamaged, ::testing::ValuesIn(damages()), damage_name);
+
+}  // namespace
+}  // namespace paramlab::e2e
