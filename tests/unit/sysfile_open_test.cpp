@@ -57,6 +57,7 @@ TEST_F(DoOpen, EmptyNameGivesTheStandardHandlesAndCreatesNothing) {
       {REWRITE_FLAGS, 0x4560, FMOUTPUT},
       {OPEN_NO_CLOSE | 2, 0x4560, FMINOUT},
   };
+  const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(dir_);
   for (const auto& c : cases) {
     Record r;
@@ -67,7 +68,7 @@ TEST_F(DoOpen, EmptyNameGivesTheStandardHandlesAndCreatesNothing) {
     EXPECT_EQ(r.MODE, c.mode);
   }
   EXPECT_EQ(entries(), 0u);
-  std::filesystem::current_path(dir_.parent_path());
+  std::filesystem::current_path(before);
   STDINPUTHANDLE = saved_in;
   STDOUTPUTHANDLE = saved_out;
 }
@@ -218,42 +219,41 @@ TEST_F(DoOpen, SharingFollowsFileMode) {
   EXPECT_EQ(open(b, path("f"), READ), 0);
 }
 
-// The second process of the test below: opens the probe file with the initial FILEMODE and
-// leaves the result code in a file beside it.
-std::filesystem::path probe() { return std::filesystem::temp_directory_path() / "paramlab-share-probe"; }
-
+// The second process of the test below: opens the probe file of its current directory, which
+// the first process chose, with the initial FILEMODE, and leaves the result code in a file beside it.
 class SecondProcess : public testing::NamedFileTest {};
 
 TEST_F(SecondProcess, DISABLED_OpensTheProbe) {
   Record r;
-  std::u16string name = wide(probe().string());
+  std::u16string name = u"probe";
   DO_OPEN(r, name.data(), READ);
-  std::ofstream(probe().string() + ".result") << INOUTRES;
+  std::ofstream("probe.result") << INOUTRES;
   if (INOUTRES == 0) DO_CLOSE(r.HANDLE);
   INOUTRES = 0;
 }
 
 TEST_F(DoOpen, AnUnsharedFileIsRefusedToASecondProcess) {
-  std::ofstream(probe()) << "x";
+  make("probe", "x");
   char self[1024];
   ASSERT_GT(GetModuleFileNameA(nullptr, self, sizeof self), 0u);
   const std::string command = std::string("\"") + self +
                               "\" --gtest_filter=SecondProcess.DISABLED_OpensTheProbe"
                               " --gtest_also_run_disabled_tests --gtest_brief=1";
   auto second_open = [&] {
-    std::filesystem::remove(probe().string() + ".result");
+    std::filesystem::remove(dir_ / "probe.result");
     EXPECT_EQ(std::system(command.c_str()), 0);
-    std::ifstream in(probe().string() + ".result");
+    std::ifstream in(dir_ / "probe.result");
     int code = -1;
     in >> code;
     return code;
   };
-  ASSERT_EQ(open(a, probe().string(), READ), 0);
+  ASSERT_EQ(open(a, path("probe"), READ), 0);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
   EXPECT_EQ(second_open(), 5);
   close(a);
   EXPECT_EQ(second_open(), 0);
-  std::filesystem::remove(probe());
-  std::filesystem::remove(probe().string() + ".result");
+  std::filesystem::current_path(before);
 }
 
 }  // namespace
