@@ -7,7 +7,7 @@
 
 #include "cleanup.h"
 #include "debuginfo.h"
-#include "lineinfo_file.h"
+#include "filerec.h"
 #include "system.h"
 #include "textrec.h"
 
@@ -30,6 +30,21 @@ struct LineTables {
 };
 LineTables* TABLES = nullptr;
 
+// The program's executable, an untyped file of 1-byte records, open while OPENED.
+FILEREC EXEFILE = {UNUSEDHANDLE, FMCLOSED, 0, {}, {}, {}};
+
+bool executable_open() { return EXEFILE.MODE == FMINPUT; }
+
+// Closing a file that was only read loses nothing: a failure of the close is not kept, and a
+// result code pending before it stays as it was.
+void close_executable() {
+  if (!executable_open()) return;
+  uint16_t pending = INOUTRES;
+  INOUTRES = 0;
+  CLOSE(EXEFILE);
+  INOUTRES = pending;
+}
+
 // Reads in pieces of this many bytes, each checked as it comes.
 constexpr size_t READ_PIECE = 1 << 20;
 // An executable larger than this is not read: its line information is taken as missing.
@@ -38,32 +53,39 @@ constexpr int64_t LARGEST_EXECUTABLE = int64_t{1} << 30;
 // Opens the executable and reads its line information. A failed open, or an executable without
 // line information, gives false; a failed read after the open is a run-time error.
 bool OPEN_LINEINFO() {
-  if (ARGC < 1 || !ARGV || !ARGV[0] || !ARGV[0][0]) return false;
-  if (!EXECUTABLE_OPEN(ARGV[0])) {
+  // With a result code pending, no file operation would run: the attempt ends as a failed open.
+  if (INOUTRES != 0 || ARGC < 1 || !ARGV || !ARGV[0] || !ARGV[0][0]) return false;
+  ASSIGN(EXEFILE, ARGV[0]);
+  // Read only, and shared with every other opener for as long as it is open.
+  uint8_t saved_mode = FILEMODE;
+  FILEMODE = FMSHAREDENYNONE;
+  RESET(EXEFILE, 1);
+  FILEMODE = saved_mode;
+  if (INOUTRES != 0) {
     INOUTRES = 0;
     return false;
   }
   auto tables = std::make_unique<LineTables>();
   with_cleanup_frame([&] {
-    int64_t size = EXECUTABLE_SIZE();
+    int64_t size = FILESIZE(EXEFILE);
     io_check();
     if (size <= 0 || size > LARGEST_EXECUTABLE) return;
     tables->bytes.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1)));
     if (!tables->bytes) return;
     uint8_t* image = tables->bytes.get();
     fetch_debug_parts(image, static_cast<size_t>(size), [&](size_t offset, size_t count) {
-      EXECUTABLE_SEEK(static_cast<int64_t>(offset));
+      SEEK(EXEFILE, static_cast<int64_t>(offset));
       io_check();
       for (size_t done = 0; done < count; done += READ_PIECE) {
         size_t piece = count - done < READ_PIECE ? count - done : READ_PIECE;
-        EXECUTABLE_READ(image + offset + done, static_cast<int32_t>(piece));
+        BLOCKREAD(EXEFILE, image + offset + done, static_cast<int32_t>(piece));
         io_check();
       }
     });
-    tables->info = open_debug_info(tables->bytes.get(), static_cast<size_t>(size));
+    tables->info = open_debug_info(image, static_cast<size_t>(size));
   });
   if (!tables->info) {
-    EXECUTABLE_CLOSE();
+    close_executable();
     return false;
   }
   TABLES = tables.release();
@@ -78,7 +100,7 @@ void assign(ShortString& target, const std::string& text) { target.assign(text.d
 void LINEINFO_init() { BACKTRACESTRFUNC = STABBACKTRACESTR; }
 
 void LINEINFO_finalize() {
-  if (EXECUTABLE_ISOPEN()) EXECUTABLE_CLOSE();
+  close_executable();
   delete TABLES;
   TABLES = nullptr;
   OPENED = false;
