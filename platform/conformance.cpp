@@ -31,6 +31,12 @@ struct Conformance {
   BOOL(WINAPI* get_console_mode)(HANDLE, LPDWORD) = GetConsoleMode;
   BOOL(WINAPI* write_console_w)(HANDLE, const VOID*, DWORD, LPDWORD, LPVOID) = WriteConsoleW;
   BOOL(WINAPI* read_console_w)(HANDLE, LPVOID, DWORD, LPDWORD, LPVOID) = ReadConsoleW;
+  BOOL(WINAPI* get_console_screen_buffer_info)(HANDLE, PCONSOLE_SCREEN_BUFFER_INFO) = GetConsoleScreenBufferInfo;
+  BOOL(WINAPI* read_console_output_w)(HANDLE, PCHAR_INFO, COORD, COORD, PSMALL_RECT) = ReadConsoleOutputW;
+  DWORD(WINAPI* get_current_process_id)() = GetCurrentProcessId;
+  DWORD(WINAPI* get_current_thread_id)() = GetCurrentThreadId;
+  LONG(WINAPI* broadcast_system_message)(DWORD, LPDWORD, UINT, WPARAM, LPARAM) = BroadcastSystemMessage;
+  LRESULT(WINAPI* send_message_a)(HWND, UINT, WPARAM, LPARAM) = SendMessageA;
   UINT(WINAPI* get_acp)() = GetACP;
   BOOL(WINAPI* is_dbcs_lead_byte)(BYTE) = IsDBCSLeadByte;
   int(WINAPI* multi_byte_to_wide_char)(UINT, DWORD, LPCCH, int, LPWSTR, int) = MultiByteToWideChar;
@@ -40,6 +46,8 @@ struct Conformance {
 };
 
 static_assert(sizeof(DWORD) == 4 && sizeof(LONG) == 4 && sizeof(WCHAR) == 2 && sizeof(LARGE_INTEGER) == 8);
+static_assert(sizeof(COORD) == 4 && sizeof(SMALL_RECT) == 8 && sizeof(CHAR_INFO) == 4 &&
+              sizeof(CONSOLE_SCREEN_BUFFER_INFO) == 22);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // The one exit path of every run: exit procedures, finalisers, the report, the flushes, the end.
 #include "cleanup.h"
+#include "console_handoff.h"
 #include "error_numbers.h"
 #include "osapi.h"
 #include "system.h"
@@ -34,6 +35,7 @@ void INTERNALEXIT() {
   FLUSH(STDERR);
   // Output that could not be written is a failure, not a success.
   if (flushes_clean && INOUTRES != 0 && !ERRORADDR) EXITCODE = io_result::disk_write_error;
+  KORAOUTPUT();
   RELEASE_ARGUMENTS();
 }
 

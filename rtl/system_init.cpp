@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "console_handoff.h"
 #include "osapi.h"
 #include "arguments.h"
 #include "error_numbers.h"
@@ -32,7 +33,7 @@ constinit thread_local uintptr_t STACKLENGTH = 0;
 constinit thread_local uintptr_t STACKBOTTOM = 0;
 
 // The system module and the line-information module; the program's own modules follow (add_module).
-TINITFINALTABLE INITFINAL = {2, 0, {{SYSTEM_init, nullptr}, {LINEINFO_init, LINEINFO_finalize}}};
+TINITFINALTABLE INITFINAL = {2, 0, {{SYSTEM_init, SYSTEM_finalize}, {LINEINFO_init, LINEINFO_finalize}}};
 
 bool add_module(TPROCEDURE init, TPROCEDURE final) {
   if (INITFINAL.TABLECOUNT >= MAXINITFINAL) return false;
@@ -122,6 +123,7 @@ void RELEASE_ARGUMENTS() {
 }
 
 void SYSTEM_init() {
+  TEKSTAS.set_length(0);
   GETNUMBERSFORMATSETTINGS();
   LOADUNICODEAPI();
   STACKLENGTH = CHECKINITIALSTKLEN(__stklen);

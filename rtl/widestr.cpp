@@ -46,6 +46,20 @@ void WideString::set_length(int32_t count) {
   len_ = count > 0 ? count : 0;
 }
 
+bool WideString::try_set_length(int32_t count) {
+  if (count == len_) return true;
+  char16_t* p = nullptr;
+  if (count > 0) {
+    p = reinterpret_cast<char16_t*>(SysAllocStringLen(nullptr, static_cast<UINT>(count)));
+    if (!p) return false;
+    if (data_) std::copy(data_, data_ + std::min(count, len_), p);
+  }
+  release_units(data_);
+  data_ = p;
+  len_ = count > 0 ? count : 0;
+  return true;
+}
+
 TWIDESTRINGMANAGER WIDESTRINGMANAGER{};
 
 void DEFAULTWIDE2ANSIMOVE(const char16_t* SOURCE, std::string& DEST, int32_t LEN) {

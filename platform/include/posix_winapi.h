@@ -38,6 +38,10 @@ typedef HANDLE* PHANDLE;
 typedef struct HINSTANCE__* HINSTANCE;
 typedef HINSTANCE HMODULE;
 typedef intptr_t (WINAPI* FARPROC)();
+typedef struct HWND__* HWND;
+typedef uintptr_t WPARAM;
+typedef intptr_t LPARAM;
+typedef intptr_t LRESULT;
 
 typedef union _LARGE_INTEGER {
   struct { DWORD LowPart; LONG HighPart; } u;
@@ -199,6 +203,20 @@ typedef PTOP_LEVEL_EXCEPTION_FILTER LPTOP_LEVEL_EXCEPTION_FILTER;
 #define ERROR_DIRECTORY 267
 #define ERROR_INVALID_FLAGS 1004
 #define ERROR_NO_UNICODE_TRANSLATION 1113
+#define ERROR_INVALID_WINDOW_HANDLE 1400
+#define ERROR_TIMEOUT 1460
+
+#define BSM_APPLICATIONS 0x00000008
+#define BSF_QUERY 0x00000001
+#define BROADCAST_QUERY_DENY 0x424D5144
+
+typedef struct _CONSOLE_SCREEN_BUFFER_INFO {
+  COORD dwSize;
+  COORD dwCursorPosition;
+  WORD wAttributes;
+  SMALL_RECT srWindow;
+  COORD dwMaximumWindowSize;
+} CONSOLE_SCREEN_BUFFER_INFO, *PCONSOLE_SCREEN_BUFFER_INFO;
 
 // kernel32: handles, files, process
 HANDLE WINAPI GetStdHandle(DWORD nStdHandle);
@@ -252,6 +270,8 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName);
 FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 BOOL WINAPI FreeLibrary(HMODULE hLibModule);
 LPTOP_LEVEL_EXCEPTION_FILTER WINAPI SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER lpTopLevelExceptionFilter);
+DWORD WINAPI GetCurrentProcessId(void);
+DWORD WINAPI GetCurrentThreadId(void);
 
 // kernel32: console
 BOOL WINAPI GetConsoleMode(HANDLE hConsoleHandle, LPDWORD lpMode);
@@ -263,6 +283,9 @@ BOOL WINAPI WriteConsoleA(HANDLE hConsoleOutput, const VOID* lpBuffer, DWORD nNu
                           LPDWORD lpNumberOfCharsWritten, LPVOID lpReserved);
 BOOL WINAPI ReadConsoleA(HANDLE hConsoleInput, LPVOID lpBuffer, DWORD nNumberOfCharsToRead,
                          LPDWORD lpNumberOfCharsRead, LPVOID pInputControl);
+BOOL WINAPI GetConsoleScreenBufferInfo(HANDLE hConsoleOutput, PCONSOLE_SCREEN_BUFFER_INFO lpConsoleScreenBufferInfo);
+BOOL WINAPI ReadConsoleOutputW(HANDLE hConsoleOutput, PCHAR_INFO lpBuffer, COORD dwBufferSize, COORD dwBufferCoord,
+                               PSMALL_RECT lpReadRegion);
 
 // kernel32: character sets
 UINT WINAPI GetACP(void);
@@ -285,6 +308,11 @@ LPSTR WINAPI CharLowerA(LPSTR lpsz);
 LPWSTR WINAPI CharLowerW(LPWSTR lpsz);
 LPSTR WINAPI CharUpperA(LPSTR lpsz);
 LPWSTR WINAPI CharUpperW(LPWSTR lpsz);
+
+// user32: window messages
+#define BroadcastSystemMessage BroadcastSystemMessageA
+LONG WINAPI BroadcastSystemMessageA(DWORD flags, LPDWORD lpInfo, UINT Msg, WPARAM wParam, LPARAM lParam);
+LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 
 // oleaut32: wide-string storage
 BSTR WINAPI SysAllocStringLen(const OLECHAR* strIn, UINT ui);

@@ -1,4 +1,4 @@
-// The console as the terminal: console modes, and wide text written to and read from a tty.
+// The console as the terminal: console modes, wide text written to and read from a tty, its screen buffer.
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include "console.h"
 #include "handles.h"
 #include "posix_error.h"
+#include "screen_buffer.h"
 #include "utf8.h"
 
 using namespace posix_layer;
@@ -65,10 +66,13 @@ bool read_terminal(int fd, PendingInput& in) {
     std::string bytes = std::move(in.partial);
     bytes.append(buffer, static_cast<size_t>(got));
     termios mode;
-    bool canonical = tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ICANON);
+    bool known = tcgetattr(fd, &mode) == 0;
+    bool canonical = known && (mode.c_lflag & ICANON);
     bool cut_by_end = canonical && bytes.back() != '\n';
     std::u16string text;
     in.partial = bytes.substr(utf8_to_utf16(bytes, cut_by_end, text).consumed);
+    // What the terminal echoed as the user typed is on the screen too.
+    if (known && (mode.c_lflag & ECHO)) screen_show(fd, text);
     for (char16_t unit : text) {
       if (unit == u'\n') in.units.push_back(u'\r');
       in.units.push_back(unit);
@@ -109,8 +113,8 @@ BOOL WINAPI GetConsoleMode(HANDLE hConsoleHandle, LPDWORD lpMode) {
 }
 
 // Emulates WriteConsoleW on a terminal: the units as UTF-8 in one write() (a pair as four bytes, a
-// lone surrogate as EF BF BD, also one that a pair split over two calls leaves). Leaves out the
-// screen buffer.
+// lone surrogate as EF BF BD, also one that a pair split over two calls leaves), and on the screen
+// buffer. Leaves out the console's colours and escape sequences (none reach the buffer).
 BOOL WINAPI WriteConsoleW(HANDLE hConsoleOutput, const VOID* lpBuffer, DWORD nNumberOfCharsToWrite,
                           LPDWORD lpNumberOfCharsWritten, LPVOID) {
   if (lpNumberOfCharsWritten) *lpNumberOfCharsWritten = 0;
@@ -119,6 +123,7 @@ BOOL WINAPI WriteConsoleW(HANDLE hConsoleOutput, const VOID* lpBuffer, DWORD nNu
   std::string bytes;
   utf16_to_utf8({static_cast<const char16_t*>(lpBuffer), nNumberOfCharsToWrite}, bytes);
   if (!write_all(fd, bytes.data(), bytes.size())) return fail_from_errno();
+  screen_show(fd, {static_cast<const char16_t*>(lpBuffer), nNumberOfCharsToWrite});
   if (lpNumberOfCharsWritten) *lpNumberOfCharsWritten = nNumberOfCharsToWrite;
   return TRUE;
 }
@@ -206,4 +211,40 @@ BOOL WINAPI ReadConsoleA(HANDLE hConsoleInput, LPVOID lpBuffer, DWORD nNumberOfC
   keep_pending(fd, std::move(in));
   if (lpNumberOfCharsRead) *lpNumberOfCharsRead = static_cast<DWORD>(count);
   return ok;
+}
+
+namespace {
+
+// The descriptor of a console output handle (a terminal not open for reading only), else -1 with 6.
+int console_output_fd(HANDLE handle) {
+  int fd = console_fd(handle);
+  if (fd >= 0 && is_input(fd)) {
+    fail_with(ERROR_INVALID_HANDLE);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+// Emulates GetConsoleScreenBufferInfo over the layer's screen buffer of the terminal: the terminal's
+// width, 300 rows, the cursor, attributes 0x07 and the rows the terminal shows. Leaves out nothing
+// of the record; input handles and non-terminals fail with 6.
+BOOL WINAPI GetConsoleScreenBufferInfo(HANDLE hConsoleOutput, PCONSOLE_SCREEN_BUFFER_INFO lpConsoleScreenBufferInfo) {
+  int fd = console_output_fd(hConsoleOutput);
+  if (fd < 0) return FALSE;
+  if (!lpConsoleScreenBufferInfo) return fail_with(ERROR_INVALID_PARAMETER);
+  screen_info(fd, *lpConsoleScreenBufferInfo);
+  return TRUE;
+}
+
+// Emulates ReadConsoleOutputW over the layer's screen buffer: the cells of the region, cut to the
+// screen and to the caller's buffer, with the region set to what was read. Leaves out nothing;
+// input handles and non-terminals fail with 6.
+BOOL WINAPI ReadConsoleOutputW(HANDLE hConsoleOutput, PCHAR_INFO lpBuffer, COORD dwBufferSize, COORD dwBufferCoord,
+                               PSMALL_RECT lpReadRegion) {
+  int fd = console_output_fd(hConsoleOutput);
+  if (fd < 0) return FALSE;
+  if (!lpReadRegion) return fail_with(ERROR_INVALID_PARAMETER);
+  return screen_read(fd, lpBuffer, dwBufferSize, dwBufferCoord, *lpReadRegion);
 }

@@ -150,3 +150,9 @@ VOID WINAPI GetStartupInfoA(LPSTARTUPINFOA lpStartupInfo) { fill_startup_info(lp
 
 // Emulates GetStartupInfoW as GetStartupInfoA does.
 VOID WINAPI GetStartupInfoW(LPSTARTUPINFOW lpStartupInfo) { fill_startup_info(lpStartupInfo); }
+
+// Emulates GetCurrentProcessId: the process id. Nothing is left out.
+DWORD WINAPI GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
+
+// Emulates GetCurrentThreadId: the kernel's id of the calling thread. Nothing is left out.
+DWORD WINAPI GetCurrentThreadId() { return static_cast<DWORD>(gettid()); }

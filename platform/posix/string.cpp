@@ -1,5 +1,7 @@
 // Character sets: the UTF-8 ANSI code page, conversions between 8-bit and wide text, and wide-string storage.
 #include <iconv.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -152,15 +154,45 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharSt
   return deliver(bytes, lpMultiByteStr, cbMultiByte);
 }
 
+namespace {
+
+// A string's block: how it was had, its 32-bit byte length, then the units and a NUL.
+struct StringHead {
+  uint32_t mapped;  // bytes of the mapping that holds it, 0 when it came from the C heap
+  uint32_t bytes;
+};
+
+// A large string (the console's cells at exit) is mapped below 2 GiB, so that its address fits the
+// 32-bit parameters of a window message. Smaller ones come from the C heap, which in a program
+// that is not position-independent lies below 4 GiB as well (an address-checked build's does not).
+constexpr size_t mapped_from = 64 * 1024;
+
+StringHead* allocate_low(size_t size) {
+  if (size < mapped_from) {
+    auto* head = static_cast<StringHead*>(std::malloc(size));
+    if (head) head->mapped = 0;
+    return head;
+  }
+  size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  size_t length = (size + page - 1) / page * page;
+  if (length > UINT32_MAX) return nullptr;
+  void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+  if (mapping == MAP_FAILED) return nullptr;
+  static_cast<StringHead*>(mapping)->mapped = static_cast<uint32_t>(length);
+  return static_cast<StringHead*>(mapping);
+}
+
+}  // namespace
+
 // Emulates SysAllocStringLen: ui units from strIn (zeros when it is null) and a NUL, after the
-// 32-bit byte length. Leaves out the string cache.
+// 32-bit byte length; a large string below 2 GiB. Leaves out the string cache.
 BSTR WINAPI SysAllocStringLen(const OLECHAR* strIn, UINT ui) {
-  if (ui > (UINT32_MAX - sizeof(uint32_t) - sizeof(OLECHAR)) / sizeof(OLECHAR)) return nullptr;
+  if (ui > (UINT32_MAX - sizeof(StringHead) - sizeof(OLECHAR)) / sizeof(OLECHAR)) return nullptr;
   uint32_t bytes = ui * static_cast<uint32_t>(sizeof(OLECHAR));
-  auto* block = static_cast<unsigned char*>(std::malloc(sizeof(uint32_t) + bytes + sizeof(OLECHAR)));
-  if (!block) return nullptr;
-  std::memcpy(block, &bytes, sizeof bytes);
-  auto* text = reinterpret_cast<OLECHAR*>(block + sizeof(uint32_t));
+  StringHead* head = allocate_low(sizeof(StringHead) + bytes + sizeof(OLECHAR));
+  if (!head) return nullptr;
+  head->bytes = bytes;
+  auto* text = reinterpret_cast<OLECHAR*>(head + 1);
   if (strIn)
     std::memcpy(text, strIn, bytes);
   else
@@ -171,5 +203,10 @@ BSTR WINAPI SysAllocStringLen(const OLECHAR* strIn, UINT ui) {
 
 // Emulates SysFreeString; a null string is left alone. Nothing is left out.
 void WINAPI SysFreeString(BSTR bstrString) {
-  if (bstrString) std::free(reinterpret_cast<unsigned char*>(bstrString) - sizeof(uint32_t));
+  if (!bstrString) return;
+  StringHead* head = reinterpret_cast<StringHead*>(bstrString) - 1;
+  if (head->mapped)
+    munmap(head, head->mapped);
+  else
+    std::free(head);
 }

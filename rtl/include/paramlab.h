@@ -43,6 +43,7 @@ class WideString {
   ~WideString();
 
   void set_length(int32_t count);  // contents undefined afterwards; 0 releases the storage
+  bool try_set_length(int32_t count);  // the same, but false (and the string unchanged) when there is no room
   int32_t length() const { return len_; }
   char16_t* data() { return data_; }
   const char16_t* data() const { return data_; }

@@ -89,19 +89,25 @@ TEST(PosixModule, RejectsHandlesOfNoLibrary) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
 }
 
-// Every function the interface header declares can be looked up, so a new declaration cannot be
+// Every function the interface header declares can be looked up in the library its section names
+// ("// kernel32: ...", "// user32: ...", "// oleaut32: ..."), so a new declaration cannot be
 // forgotten in the layer's table.
 TEST(PosixModule, FindsEveryDeclaredFunction) {
   std::ifstream header(POSIX_WINAPI_HEADER);
   ASSERT_TRUE(header) << POSIX_WINAPI_HEADER;
-  std::string text{std::istreambuf_iterator<char>(header), std::istreambuf_iterator<char>()};
+  std::regex section(R"(^// (kernel32|user32|oleaut32):)");
   std::regex declaration(R"(WINAPI\s+(\w+)\s*\()");
+  std::string library, line;
   int found = 0;
-  for (std::sregex_iterator it(text.begin(), text.end(), declaration), end; it != end; ++it, ++found) {
-    std::string name = (*it)[1];
-    SCOPED_TRACE(name);
-    const char* library = name.rfind("Sys", 0) == 0 ? "oleaut32" : name.rfind("Char", 0) == 0 ? "user32" : "kernel32";
-    EXPECT_NE(GetProcAddress(GetModuleHandleA(library), name.c_str()), nullptr);
+  while (std::getline(header, line)) {
+    std::smatch m;
+    if (std::regex_search(line, m, section)) library = m[1];
+    if (!std::regex_search(line, m, declaration)) continue;
+    ++found;
+    std::string name = m[1];
+    SCOPED_TRACE(name + " in " + library);
+    ASSERT_FALSE(library.empty());
+    EXPECT_NE(GetProcAddress(GetModuleHandleA(library.c_str()), name.c_str()), nullptr);
   }
   EXPECT_GT(found, 20);
 }

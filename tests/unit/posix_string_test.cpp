@@ -215,4 +215,19 @@ TEST(PosixSysAllocStringLen, KeepsByteLengthTextAndNul) {
   EXPECT_EQ(SysAllocStringLen(nullptr, 0x7FFFFFFF), nullptr) << "a byte length past 32 bits";
 }
 
+// The console's cells go to other processes as a 32-bit message parameter: a large string, which
+// the C heap would map high, lies below 4 GiB, and is writable to its end.
+TEST(PosixSysAllocStringLen, LargeStringsLieBelow4GiB) {
+  for (UINT units : {32'768u, 48'000u, 4'000'000u}) {
+    SCOPED_TRACE(units);
+    BSTR text = SysAllocStringLen(nullptr, units);
+    ASSERT_NE(text, nullptr);
+    EXPECT_LE(reinterpret_cast<uintptr_t>(text + units + 1), 0xFFFFFFFFu);
+    EXPECT_EQ(byte_length_prefix(text), units * 2);
+    text[units - 1] = u'x';
+    EXPECT_EQ(text[units], u'\0');
+    SysFreeString(text);
+  }
+}
+
 }  // namespace

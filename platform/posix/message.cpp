@@ -1,0 +1,208 @@
+// Window messages on Linux: broadcast queries and sent messages to listeners of this user over Unix sockets.
+//
+// A listener is a window: a SOCK_SEQPACKET socket in the user's directory, named by its window
+// handle in decimal. A message is one request of six little-endian 32-bit words (message, wParam,
+// lParam, sender's process id, sender's thread id, kind) answered by one little-endian 32-bit
+// signed result. Addresses in the parameters are addresses in this process, which the listener
+// reads and writes itself.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "posix_error.h"
+
+using namespace posix_layer;
+
+namespace {
+
+constexpr uint32_t kind_broadcast_query = 1;
+constexpr uint32_t kind_sent_message = 2;
+
+// How long a listener may take to take a message, and to answer it. A window procedure that never
+// returns would hold the sender for ever; the exit of a program must not hang on one.
+constexpr int answer_seconds = 5;
+
+// A descriptor closed when it goes out of scope.
+struct Descriptor {
+  int fd = -1;
+  explicit Descriptor(int value) : fd(value) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+enum class Directory { usable, absent, refused };
+
+// Opens the directory `name` under `parent` without following a link, and keeps it only when this
+// user owns it and nobody else may enter or write it.
+Directory open_private(int parent, const char* name, int& fd) {
+  fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? Directory::absent : Directory::refused;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+    close(fd);
+    fd = -1;
+    return Directory::refused;
+  }
+  return Directory::usable;
+}
+
+// The listeners' directory: $XDG_RUNTIME_DIR/paramlab/windows, else /tmp/paramlab-UID/windows,
+// each of its own levels checked.
+Directory open_windows(int& fd) {
+  fd = -1;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string base = runtime && runtime[0] == '/' ? runtime : "/tmp";
+  std::string own = runtime && runtime[0] == '/' ? "paramlab" : "paramlab-" + std::to_string(geteuid());
+  Descriptor root(open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (root.fd < 0) return errno == ENOENT ? Directory::absent : Directory::refused;
+  int level;
+  Directory found = open_private(root.fd, own.c_str(), level);
+  if (found != Directory::usable) return found;
+  Descriptor hold(level);
+  return open_private(level, "windows", fd);
+}
+
+// A window handle from a socket's name: decimal, no leading zero, 1 to 0xFFFFFFFF.
+bool handle_of_name(const char* name, uint32_t& handle) {
+  if (name[0] < '1' || name[0] > '9' || std::strlen(name) > 10) return false;
+  uint64_t value = 0;
+  for (const char* p = name; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(*p - '0');
+  }
+  if (value > 0xFFFFFFFFu) return false;
+  handle = static_cast<uint32_t>(value);
+  return true;
+}
+
+// The handles of the sockets in the directory, in ascending order.
+std::vector<uint32_t> listeners(int directory) {
+  std::vector<uint32_t> handles;
+  DIR* listing = fdopendir(dup(directory));
+  if (!listing) return handles;
+  while (dirent* entry = readdir(listing)) {
+    uint32_t handle;
+    struct stat st;
+    if (handle_of_name(entry->d_name, handle) && fstatat(directory, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISSOCK(st.st_mode))
+      handles.push_back(handle);
+  }
+  closedir(listing);
+  std::sort(handles.begin(), handles.end());
+  return handles;
+}
+
+enum class Delivery { answered, unreachable, not_answered };
+
+void put_word(unsigned char* p, uint32_t value) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// Connects to the listener `handle` in the directory, and when it runs as this user, lets it reach
+// this process's memory, sends the request and waits for its answer.
+Delivery deliver(int directory, uint32_t handle, const uint32_t (&words)[6], int32_t& result) {
+  Descriptor peer(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+  if (peer.fd < 0) return Delivery::unreachable;
+  timeval limit{answer_seconds, 0};
+  setsockopt(peer.fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  setsockopt(peer.fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d/%u", directory, handle);
+  if (connect(peer.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    return errno == EAGAIN || errno == EINPROGRESS ? Delivery::not_answered : Delivery::unreachable;
+  ucred credentials{};
+  socklen_t size = sizeof credentials;
+  if (getsockopt(peer.fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || credentials.uid != geteuid())
+    return Delivery::unreachable;
+  unsigned char request[24];
+  for (int i = 0; i < 6; ++i) put_word(request + 4 * i, words[i]);
+  // Where only a parent may read another process's memory, this listener may, while it answers.
+  prctl(PR_SET_PTRACER, static_cast<unsigned long>(credentials.pid), 0, 0, 0);
+  unsigned char answer[4];
+  ssize_t sent = send(peer.fd, request, sizeof request, MSG_NOSIGNAL);
+  ssize_t got = -1;
+  if (sent == static_cast<ssize_t>(sizeof request)) {
+    do got = recv(peer.fd, answer, sizeof answer, 0);
+    while (got < 0 && errno == EINTR);
+  }
+  prctl(PR_SET_PTRACER, 0, 0, 0, 0);
+  if (got != static_cast<ssize_t>(sizeof answer)) return Delivery::not_answered;
+  result = static_cast<int32_t>(answer[0] | answer[1] << 8 | answer[2] << 16 | static_cast<uint32_t>(answer[3]) << 24);
+  return Delivery::answered;
+}
+
+// A parameter as its 32-bit word; false when it has no 32-bit form.
+bool word_of(intptr_t value, uint32_t& word) {
+  if (value < INT32_MIN || value > static_cast<intptr_t>(UINT32_MAX)) return false;
+  word = static_cast<uint32_t>(value);
+  return true;
+}
+
+}  // namespace
+
+// Emulates BroadcastSystemMessageA to applications: asks the listeners of this user in ascending
+// handle order, skipping those it cannot reach and those that do not answer in time, and with
+// BSF_QUERY stops at the first that answers BROADCAST_QUERY_DENY (result 0). No directory is no
+// listener (result 1); a directory with the wrong owner or mode is not used (-1, error 5), nor
+// are parameters without a 32-bit form (-1, error 87). Leaves out the other flags and recipients.
+LONG WINAPI BroadcastSystemMessageA(DWORD flags, LPDWORD lpInfo, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  uint32_t w, l;
+  if (!word_of(static_cast<intptr_t>(wParam), w) || !word_of(lParam, l)) {
+    fail_with(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  if (lpInfo && *lpInfo != 0 && !(*lpInfo & BSM_APPLICATIONS)) return 1;
+  int directory;
+  Directory found = open_windows(directory);
+  if (found == Directory::absent) return 1;
+  if (found == Directory::refused) {
+    fail_with(ERROR_ACCESS_DENIED);
+    return -1;
+  }
+  Descriptor hold(directory);
+  const uint32_t words[6] = {Msg, w, l, GetCurrentProcessId(), GetCurrentThreadId(), kind_broadcast_query};
+  for (uint32_t handle : listeners(directory)) {
+    int32_t result = 0;
+    if (deliver(directory, handle, words, result) == Delivery::answered && (flags & BSF_QUERY) &&
+        result == BROADCAST_QUERY_DENY)
+      return 0;
+  }
+  return 1;
+}
+
+// Emulates SendMessageA to a listener of this user: waits for its answer and returns it. A window
+// that is not there, not this user's, or a handle without a 32-bit form fails with 1400; one that
+// does not answer in time with 1460; both return 0. Leaves out every window but listeners.
+LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  uint32_t w, l;
+  uintptr_t window = reinterpret_cast<uintptr_t>(hWnd);
+  if (window == 0 || window > UINT32_MAX) return fail_with(ERROR_INVALID_WINDOW_HANDLE);
+  if (!word_of(static_cast<intptr_t>(wParam), w) || !word_of(lParam, l)) return fail_with(ERROR_INVALID_PARAMETER);
+  int directory;
+  if (open_windows(directory) != Directory::usable) return fail_with(ERROR_INVALID_WINDOW_HANDLE);
+  Descriptor hold(directory);
+  const uint32_t words[6] = {Msg, w, l, GetCurrentProcessId(), GetCurrentThreadId(), kind_sent_message};
+  int32_t result = 0;
+  switch (deliver(directory, static_cast<uint32_t>(window), words, result)) {
+    case Delivery::answered: return result;
+    case Delivery::unreachable: return fail_with(ERROR_INVALID_WINDOW_HANDLE);
+    case Delivery::not_answered: return fail_with(ERROR_TIMEOUT);
+  }
+  return 0;
+}

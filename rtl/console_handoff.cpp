@@ -1,0 +1,85 @@
+// The exit-time hand-off of the console screen to a listening development environment.
+#include "console_handoff.h"
+
+#include "osapi.h"
+#include "unicode.h"
+
+namespace paramlab {
+
+TSTARTCOMMUNICATIONREC STARTCOMMUNICATIONREC = {};
+TCONSOLEINFOREC CONSOLEINFOREC = {};
+WideString TEKSTAS;
+const char CONOUT[] = "CONOUT$";
+
+void SYSTEM_finalize() { TEKSTAS.set_length(0); }
+
+namespace {
+
+// An address as the 32-bit number a listener is given; false when it does not fit.
+bool address_number(const void* p, uint32_t& number) {
+  uintptr_t value = reinterpret_cast<uintptr_t>(p);
+  number = static_cast<uint32_t>(value);
+  return value == number;
+}
+
+}  // namespace
+
+bool GETCONSOLETEXT() {
+  // Without the wide function (a non-Unicode system without the Unicode layer) no cell can be read.
+  if (!READCONSOLEOUTPUTW) return false;
+  HANDLE OUTHANDLE = GetStdHandle(STD_OUTPUT_HANDLE);
+  CONSOLE_SCREEN_BUFFER_INFO info = {};
+  if (!GetConsoleScreenBufferInfo(OUTHANDLE, &info)) {
+    OUTHANDLE = CreateFileA(CONOUT, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+    if (OUTHANDLE == INVALID_HANDLE_VALUE) return false;
+    info = {};
+    if (!GetConsoleScreenBufferInfo(OUTHANDLE, &info)) {
+      CloseHandle(OUTHANDLE);
+      return false;
+    }
+  }
+  CONSOLEINFOREC.CURSORSAVEX = static_cast<uint16_t>(info.dwCursorPosition.X);
+  CONSOLEINFOREC.CURSORSAVEY = static_cast<uint16_t>(info.dwCursorPosition.Y);
+  CONSOLEINFOREC.ATTRIBUTES = info.wAttributes;
+  const uint32_t width = static_cast<uint16_t>(info.dwSize.X);
+  const uint32_t height = static_cast<uint16_t>(info.dwSize.Y);
+  CONSOLEINFOREC.SCREENWIDTH = width;
+  CONSOLEINFOREC.SCREENHEIGHT = height;
+  // Two units a cell; at most 32767 x 32767 cells, which an int32_t count holds. A screen the
+  // memory cannot hold, or whose cells a 32-bit address cannot reach, is not handed over: the
+  // exit goes on without a run-time error.
+  const uint32_t units = width * height * 2;
+  uint32_t cells_address = 0;
+  if (!TEKSTAS.try_set_length(static_cast<int32_t>(units)) || !address_number(TEKSTAS.data(), cells_address)) {
+    CloseHandle(OUTHANDLE);
+    return false;
+  }
+  CONSOLEINFOREC.TEKSTAS = cells_address;
+  CONSOLEINFOREC.LENGTH = TEKSTAS.length();
+  auto* POSITION = reinterpret_cast<PCHAR_INFO>(TEKSTAS.data());
+  for (uint32_t I = 0; POSITION && I < height; ++I) {
+    SMALL_RECT region = {0, static_cast<SHORT>(I), static_cast<SHORT>(width - 1), static_cast<SHORT>(I)};
+    READCONSOLEOUTPUTW(OUTHANDLE, POSITION, COORD{static_cast<SHORT>(width), 1}, COORD{0, 0}, &region);
+    POSITION += width;
+  }
+  CloseHandle(OUTHANDLE);
+  return true;
+}
+
+void KORAOUTPUT() {
+  DWORD RECIPIENTS = BSM_APPLICATIONS;
+  const DWORD PROCESSID = GetCurrentProcessId();
+  const DWORD THREADID = GetCurrentThreadId();
+  const auto start = reinterpret_cast<LPARAM>(&STARTCOMMUNICATIONREC);
+  // A result of 0 is a denial; any other, -1 for a failed broadcast too, a query nobody took.
+  if (BroadcastSystemMessage(BSF_QUERY, &RECIPIENTS, MSG_START_COMMUNICATION, PROCESSID, start) != 0) {
+    if (BroadcastSystemMessage(BSF_QUERY, &RECIPIENTS, MSG_THREAD_QUERY, THREADID, PROCESSID) != 0) return;
+    if (BroadcastSystemMessage(BSF_QUERY, &RECIPIENTS, MSG_START_COMMUNICATION, THREADID, start) != 0) return;
+  }
+  if (!GETCONSOLETEXT()) return;
+  HWND listener = reinterpret_cast<HWND>(static_cast<uintptr_t>(STARTCOMMUNICATIONREC.KORAHANDLE));
+  SendMessageA(listener, MSG_CONSOLE_INFO, 0, reinterpret_cast<LPARAM>(&CONSOLEINFOREC));
+}
+
+}  // namespace paramlab
