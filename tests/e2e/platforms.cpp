@@ -12,13 +12,14 @@
 namespace paramlab::e2e {
 
 std::string Platform::program_path(const std::string& program) const {
-  return bin_dir + "/" + program + (wine ? ".exe" : "");
+  return bin_dir + "/" + program + program_suffix + (wine ? ".exe" : "");
 }
 
 test::Command Platform::command(const std::string& program, std::vector<std::string> args) const {
   test::Command c;
   c.argv = {program_path(program)};
   c.argv.insert(c.argv.end(), args.begin(), args.end());
+  c.env = env;
   if (wine) {
     c.wine = &test::shared_wine_prefix();
     c.timeout = std::chrono::seconds(90);
@@ -62,6 +63,40 @@ const Platform& windows_platform() {
   if (p.bin_dir.empty() || p.child_dir.empty())
     ADD_FAILURE() << "PARAMLAB_WINDOWS_BIN or PARAMLAB_WINDOWS_CHILD_BIN is not set: the Windows build runs these cases";
   return p;
+}
+
+void set_wine_version_win98(const std::string& exe_name) {
+  test::Command c;
+  c.argv = {"reg", "add", "HKCU\\Software\\Wine\\AppDefaults\\" + exe_name, "/v", "Version", "/d", "win98", "/f"};
+  c.wine = &test::shared_wine_prefix();
+  c.timeout = std::chrono::seconds(90);
+  test::RunResult r = test::run_redirected(c, test::InputFrom::dev_null(), test::OutputTo::pipe());
+  if (r.exit_code != 0) ADD_FAILURE() << "reg add for " << exe_name << ": " << test::printable(r.out + r.err);
+}
+
+const Platform& non_unicode_platform(const Platform& p) {
+  if (!p.wine) {
+    static const Platform native = [&] {
+      Platform q = p;
+      q.env.push_back({"PARAMLAB_LAYER_VERSION", "win98"});
+      return q;
+    }();
+    return native;
+  }
+  static const Platform windows = [&] {
+    Platform q = p;
+    q.bin_dir = p.child_dir + "/win98";
+    q.program_suffix = "98";
+    q.env.push_back({"WINEDLLOVERRIDES", "unicows="});
+    std::filesystem::create_directories(q.bin_dir);
+    for (const char* program : {"larger", "stepwise"}) {
+      std::filesystem::copy_file(p.program_path(program), q.program_path(program),
+                                 std::filesystem::copy_options::overwrite_existing);
+      set_wine_version_win98(std::string(program) + "98.exe");
+    }
+    return q;
+  }();
+  return windows;
 }
 
 TempFile::TempFile(const std::string& name, const std::string& content)

@@ -12,6 +12,8 @@ struct Platform {
   bool wine = false;
   std::string bin_dir;   // where larger and stepwise are
   std::string child_dir; // where the child programs of the tests are
+  test::EnvVars env{};   // applied to every run
+  std::string program_suffix{};  // added to the programs' names (a copy under a name of its own)
 
   std::string program_path(const std::string& program) const;
   test::Command command(const std::string& program, std::vector<std::string> args = {}) const;
@@ -26,6 +28,14 @@ const Platform& linux_platform();
 // The Windows build's programs, from $PARAMLAB_WINDOWS_BIN and $PARAMLAB_WINDOWS_CHILD_BIN (the
 // Windows build sets them for its run of these tests); fails the test when they are not set.
 const Platform& windows_platform();
+
+// The platform's programs on the older, non-Unicode family without a Unicode layer library: on
+// Linux through the layer's PARAMLAB_LAYER_VERSION, under Wine as copies named NAME98.exe in the
+// children's win98 directory, with that name's version setting at win98 and the library disabled.
+const Platform& non_unicode_platform(const Platform& p);
+
+// Presents win98 to executables named `exe_name` in the prefix Wine runs the tests in.
+void set_wine_version_win98(const std::string& exe_name);
 
 // A file in the temporary directory that is removed when the test ends.
 class TempFile {
