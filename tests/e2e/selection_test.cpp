@@ -33,7 +33,7 @@ const std::vector<SelectionCase>& selection_cases() {
   static const std::vector<SelectionCase> cases = {
       {"NtFamily", false, "", 0, "system", {{"GetCommandLineW", "empty"}}},
       {"CompleteLibrary", true, "every", 0, "library", {{"GetCommandLineW", "empty"}}},
-      {"LibraryLackingARequiredName", true, "lacking_GetFileAttributesW", run_error::no_wide_functions, ""},
+      {"LibraryLackingARequiredName", true, "lacking_GetFileAttributesW", run_error::no_wide_functions, "", {}},
       {"LibraryLackingOnlyReadConsoleOutputW", true, "lacking_ReadConsoleOutputW", 0, "library",
        {{"GetCommandLineW", "empty"}, {"ReadConsoleOutputW", "empty"}}},
       {"NoLibrary", true, "", 0, "fallback",
