@@ -31,4 +31,11 @@ else()
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
     add_link_options(-fsanitize=address,undefined)
   endif()
+
+  # Fuzz targets (tests/fuzz): clang's libFuzzer, with the same checks, over the whole runtime.
+  option(PARAMLAB_FUZZ "Build the fuzz targets (clang)" OFF)
+  if(PARAMLAB_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=address,undefined)
+  endif()
 endif()
