@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 
 #include "osapi.h"
@@ -22,10 +21,8 @@ class NamedFileTest : public ::testing::Test {
     ERRNO = 0;
     FILEMODE = 2;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    // Tagged by the run, so that runs of several builds at once keep apart.
-    static const std::string run = std::to_string(std::random_device{}());
     dir_ = std::filesystem::temp_directory_path() /
-           ("paramlab-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" + run);
+           ("paramlab-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" + run_tag());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }

@@ -1,6 +1,7 @@
 // Test set-up for unit tests of the runtime: the conversions and positioning bound as at start-up.
 #pragma once
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,13 @@ inline void bind_runtime_conversions() {
   INITWIDESTRINGMANAGER();
   INITWIN32WIDESTRINGS();
   SETUPPROCVARS();
+}
+
+// A tag of this run for the names of its temporary files, so that runs of several builds at once
+// (whose files by name lock each other out) keep apart.
+inline const std::string& run_tag() {
+  static const std::string tag = std::to_string(std::random_device{}());
+  return tag;
 }
 
 inline std::vector<uint8_t> bytes(std::initializer_list<int> list) {

@@ -22,7 +22,8 @@ class ByteRoad : public ::testing::Test {
     INOUTRES = 0;
     ERRNO = 0;
     path_ = (std::filesystem::temp_directory_path() /
-             ("paramlab-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
+             ("paramlab-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+              testing::run_tag()))
                 .string();
   }
   void TearDown() override {

@@ -15,7 +15,9 @@ using testing::TextFileTest;
 
 class TextWrite : public TextFileTest {
  protected:
-  std::string path() const { return (std::filesystem::temp_directory_path() / "paramlab-text-write").string(); }
+  std::string path() const {
+    return (std::filesystem::temp_directory_path() / ("paramlab-text-write-" + testing::run_tag())).string();
+  }
   std::string file_content() const {
     std::ifstream in(path(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
