@@ -76,11 +76,7 @@ void run_selection(const Platform& p, const SelectionCase& c) {
   if (!c.origin.empty()) {
     for (const char* name : names) {
       auto special = c.exceptions.find(name);
-      std::string origin = special != c.exceptions.end() ? special->second : c.origin;
-      // The Linux layer may not have every console function yet; the variable then stays empty.
-      if (!p.wine && c.name == "NtFamily" && std::string(name) == "ReadConsoleOutputW" &&
-          r.out.find("ReadConsoleOutputW empty\r\n") != std::string::npos)
-        origin = "empty";
+      const std::string origin = special != c.exceptions.end() ? special->second : c.origin;
       expected += std::string(name) + " " + origin + "\r\n";
     }
     expected += c.library.empty() ? "no library\r\n" : "library loaded\r\n";

@@ -118,6 +118,33 @@ TEST(PosixReadConsoleW, KeepsACutOffCharacterForTheNextRead) {
   EXPECT_EQ(terminal.read(256), u"\u20AC");
 }
 
+TEST(PosixReadConsoleA, DeliversTheLineAsUtf8BytesAtMostTheCountACall) {
+  Terminal terminal;
+  terminal.type("\xC4\x85" "b\n\x04");  // ąb, Enter, Ctrl+D
+  std::vector<std::string> reads;
+  for (DWORD capacity : {1, 1, 2, 256, 256}) {
+    std::string bytes(capacity, '#');
+    DWORD got = 99999;
+    EXPECT_TRUE(ReadConsoleA(terminal.console, bytes.data(), capacity, &got, nullptr));
+    bytes.resize(std::min<DWORD>(got, capacity));
+    reads.push_back(bytes);
+  }
+  EXPECT_EQ(reads, (std::vector<std::string>{"\xC4", "\x85", "b\r", "\n", "\x1A"}));
+}
+
+TEST(PosixWriteConsoleA, WritesTheBytesInOneWrite) {
+  Terminal terminal;
+  const std::string bytes = "h\xC3\xA9\r\n";
+  counted_fd = posix_layer::fd_of(terminal.console);
+  counted_writes = 0;
+  DWORD written = 0;
+  EXPECT_TRUE(WriteConsoleA(terminal.console, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+  EXPECT_EQ(counted_writes, 1);
+  counted_fd = -1;
+  EXPECT_EQ(written, bytes.size());
+  EXPECT_EQ(terminal.written(), "h\xC3\xA9\r\r\n");
+}
+
 TEST(PosixReadConsoleW, HungUpTerminalIsTheEndOfInput) {
   Terminal terminal;
   close(terminal.master);

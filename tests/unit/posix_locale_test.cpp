@@ -40,6 +40,35 @@ TEST(PosixLocale, AnswersSeparatorsAsWindowsSizesThem) {
   }
 }
 
+TEST(PosixLocale, AnswersForTheLocaleAskedAbout) {
+  struct Case {
+    LCID locale;
+    const char* decimal;    // null: the locale is unknown
+    const char* thousands;
+  };
+  const Case cases[] = {
+      {0x0409, ".", ","},          {0x0400, ".", ","},          {0x0800, ".", ","},
+      {0x0407, ",", "."},          {0x0408, ",", "."},          {0x0427, ",", "\xC2\xA0"},
+      {0x040C, ",", "\xC2\xA0"}, {0x0809, ".", ","},          {0x10407, ",", "."},  // a sort order of German
+      {0x0436, nullptr, nullptr},  {0x1234, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    char decimal[8] = "#######", thousands[8] = "#######";
+    SetLastError(0);
+    int got = GetLocaleInfoA(c.locale, LOCALE_SDECIMAL, decimal, sizeof decimal);
+    GetLocaleInfoA(c.locale, LOCALE_STHOUSAND, thousands, sizeof thousands);
+    if (!c.decimal) {
+      EXPECT_EQ(got, 0);
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+      continue;
+    }
+    EXPECT_EQ(got, static_cast<int>(std::string(c.decimal).size()) + 1);
+    EXPECT_EQ(std::string(decimal), c.decimal);
+    EXPECT_EQ(std::string(thousands), c.thousands);
+  }
+}
+
 TEST(PosixLocale, ThreadLocaleIsEnglishUnitedStates) { EXPECT_EQ(GetThreadLocale(), 0x0409u); }
 
 }  // namespace

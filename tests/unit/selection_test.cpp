@@ -1,4 +1,8 @@
 // Selecting the wide functions on Linux: the system's, a registered Unicode layer library's, or the fallbacks.
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -85,6 +89,11 @@ void count_release() { ++releases; }
 
 class Selection : public ::testing::Test {
  protected:
+  void SetUp() override {
+    LOADUNICODEAPI();
+    INITWIDESTRINGMANAGER();
+    INITWIN32WIDESTRINGS();
+  }
   void TearDown() override {
     posix_layer::forget_module("unicows.dll");
     posix_layer::present_platform_family(VER_PLATFORM_WIN32_NT);
@@ -163,6 +172,58 @@ TEST_F(Selection, WithoutTheLibraryTheFallbacksStandInAndTheConversionsStayTheSy
     void* expected = v.fallback ? v.fallback : v.required ? raw(GetProcAddress(kernel32, v.name)) : nullptr;
     EXPECT_EQ(v.value(), expected);
   }
+}
+
+// The console fallbacks on a pseudo-terminal without echo: the 8-bit functions do the transfer.
+struct Terminal {
+  Terminal() {
+    int side;
+    char name[256];
+    if (openpty(&master, &side, name, nullptr, nullptr) != 0) {
+      ADD_FAILURE() << "openpty failed";
+      return;
+    }
+    termios mode;
+    tcgetattr(side, &mode);
+    mode.c_lflag &= ~ECHO;
+    mode.c_oflag &= ~ONLCR;
+    tcsetattr(side, TCSANOW, &mode);
+    console = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    close(side);
+  }
+  ~Terminal() {
+    CloseHandle(console);
+    close(master);
+  }
+  int master = -1;
+  HANDLE console = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(Selection, ConsoleFallbacksCountInWideCharactersAndKeepWhatDoesNotFit) {
+  Terminal terminal;
+  ASSERT_NE(terminal.console, INVALID_HANDLE_VALUE);
+  const std::string keys = "\xC4\x85\xE2\x82\xAC\xF0\x9F\x98\x80\n";  // ą € 😀 Enter
+  ASSERT_EQ(write(terminal.master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  std::u16string reads;
+  for (int i = 0; i < 6; ++i) {
+    char16_t unit[2] = {u'#', u'#'};
+    DWORD got = 99;
+    ASSERT_TRUE(FAKE_READCONSOLEW(terminal.console, unit, 1, &got, nullptr));
+    ASSERT_EQ(got, 1u);
+    EXPECT_EQ(unit[1], u'#');
+    reads += unit[0];
+  }
+  EXPECT_EQ(reads, u"ą€\U0001F600\r\n");
+
+  const std::u16string text = u"Σ ą\r\n";
+  DWORD written = 0;
+  ASSERT_TRUE(FAKE_WRITECONSOLEW(terminal.console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
+  EXPECT_EQ(written, text.size());
+  std::string bytes(64, '\0');
+  ssize_t got = read(terminal.master, bytes.data(), bytes.size());
+  ASSERT_GT(got, 0);
+  bytes.resize(static_cast<size_t>(got));
+  EXPECT_EQ(bytes, "\xCE\xA3 \xC4\x85\r\n");
 }
 
 }  // namespace
