@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "error_numbers.h"
 #include "platforms.h"
 
 namespace paramlab::e2e {
@@ -37,7 +38,7 @@ void keeps_the_number(const Platform& p) {
   std::filesystem::create_directory(dir / "keep.txt");
   r = test::run_redirected(c, InputFrom::bytes("12\r\n"), OutputTo::pipe());
   EXPECT_EQ(r.out.rfind("Runtime error 5 at $", 0), 0u) << r.out;
-  EXPECT_EQ(r.exit_code, 5);
+  EXPECT_EQ(r.exit_code, io_result::access_denied);
   std::filesystem::remove_all(dir);
 }
 

@@ -109,15 +109,15 @@ TEST(PosixExitProcess, ExitsAtOnceWithTheCodeItCanKeep) {
 }
 
 TEST(PosixLastError, IsKeptPerThread) {
-  SetLastError(5);
+  SetLastError(ERROR_ACCESS_DENIED);
   DWORD seen = 99;
   std::thread other([&] {
     seen = GetLastError();
-    SetLastError(6);
+    SetLastError(ERROR_INVALID_HANDLE);
   });
   other.join();
   EXPECT_EQ(seen, 0u);
-  EXPECT_EQ(GetLastError(), 5u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 }
 
 LONG WINAPI first_filter(PEXCEPTION_POINTERS) { return 0; }

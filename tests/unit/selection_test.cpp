@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "error_numbers.h"
 #include "modules.h"
 #include "unicode.h"
 #include "version.h"
@@ -157,7 +158,7 @@ TEST_F(Selection, ALibraryLackingARequiredNameEndsTheProgramWith255) {
           LOADUNICODEAPI();
           ExitProcess(0);
         },
-        ::testing::ExitedWithCode(255), "");
+        ::testing::ExitedWithCode(run_error::no_wide_functions), "");
   }
 }
 

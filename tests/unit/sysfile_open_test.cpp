@@ -124,12 +124,12 @@ TEST_F(DoOpen, FailuresGiveTheResultCodesOfTheSystem) {
   make("readonly", "r");
   const std::string denied = unwritable_file(path("readonly"));
   const struct { std::string what, name; int32_t flags; uint16_t code; } cases[] = {
-      {"missing file, read", path("missing"), READ, 2},
-      {"missing file, append", path("missing"), APPEND, 2},
-      {"missing directory", path("nodir/f"), REWRITE_FLAGS, 3},
-      {"directory as a file", dir_.string(), READ, 5},
-      {"denied access", denied, REWRITE_FLAGS, 5},
-      {"access code 3", path("readonly"), OPEN_NO_CLOSE | 3, 12},
+      {"missing file, read", path("missing"), READ, io_result::file_not_found},
+      {"missing file, append", path("missing"), APPEND, io_result::file_not_found},
+      {"missing directory", path("nodir/f"), REWRITE_FLAGS, ERROR_PATH_NOT_FOUND},
+      {"directory as a file", dir_.string(), READ, io_result::access_denied},
+      {"denied access", denied, REWRITE_FLAGS, io_result::access_denied},
+      {"access code 3", path("readonly"), OPEN_NO_CLOSE | 3, io_result::invalid_access_code},
   };
   for (const auto& c : cases) {
     Record r;
@@ -168,7 +168,7 @@ TEST_F(DoOpen, TheSelectedCreateFileGetsAccessSharingCreationAndAnInheritableRec
   for (const auto& c : cases) {
     FILEMODE = c.filemode;
     Record r;
-    EXPECT_EQ(open(r, "d/f", c.flags), 2);
+    EXPECT_EQ(open(r, "d/f", c.flags), io_result::file_not_found);
     const CreateCall& call = last_create;
     EXPECT_EQ(call.name, std::u16string(u"d") + os_path_separator + u"f");
     EXPECT_EQ(call.access, c.access);
@@ -183,7 +183,7 @@ TEST_F(DoOpen, TheSelectedCreateFileGetsAccessSharingCreationAndAnInheritableRec
 
 TEST_F(DoOpen, AnUnassignedRecordIsRefusedBeforeAnyCall) {
   Record r{0x1234, 0};
-  EXPECT_EQ(open(r, path("f"), 0), 102);
+  EXPECT_EQ(open(r, path("f"), 0), io_result::file_not_assigned);
   EXPECT_EQ(r.HANDLE, 0x1234u);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "f"));
 }
@@ -191,10 +191,10 @@ TEST_F(DoOpen, AnUnassignedRecordIsRefusedBeforeAnyCall) {
 TEST_F(DoOpen, SharingFollowsFileMode) {
   make("f", "kept");
   const struct { uint8_t first, second; uint16_t code; } cases[] = {
-      {2, 2, 5},                                        // the initial mode shares with no one
-      {FMSHAREEXCLUSIVE, FMSHAREDENYNONE, 5},
-      {FMSHAREDENYREAD, FMSHAREDENYNONE, 5},            // has the exclusive bit
-      {FMSHAREDENYNONE, 2, 5},                          // an unshared open after a sharing one
+      {2, 2, io_result::access_denied},  // the initial mode shares with no one
+      {FMSHAREEXCLUSIVE, FMSHAREDENYNONE, io_result::access_denied},
+      {FMSHAREDENYREAD, FMSHAREDENYNONE, io_result::access_denied},  // has the exclusive bit
+      {FMSHAREDENYNONE, 2, io_result::access_denied},                // an unshared open after a sharing one
       {FMSHAREDENYWRITE, FMSHAREDENYWRITE, 0},
       {FMSHAREDENYNONE, FMSHAREDENYNONE, 0},
       {FMSHARECOMPAT, FMSHARECOMPAT, 0},
@@ -211,7 +211,7 @@ TEST_F(DoOpen, SharingFollowsFileMode) {
   // (under Wine the refused open has already emptied the file); once the file is closed it opens again.
   FILEMODE = 2;
   ASSERT_EQ(open(a, path("f"), READ), 0);
-  EXPECT_EQ(open(b, path("f"), REWRITE_FLAGS), 5);
+  EXPECT_EQ(open(b, path("f"), REWRITE_FLAGS), io_result::access_denied);
   if (os_path_separator == u'/') {
     EXPECT_EQ(content("f"), "kept");
   }
@@ -250,7 +250,7 @@ TEST_F(DoOpen, AnUnsharedFileIsRefusedToASecondProcess) {
   ASSERT_EQ(open(a, path("probe"), READ), 0);
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(dir_);
-  EXPECT_EQ(second_open(), 5);
+  EXPECT_EQ(second_open(), io_result::access_denied);
   close(a);
   EXPECT_EQ(second_open(), 0);
   std::filesystem::current_path(before);

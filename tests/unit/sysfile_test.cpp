@@ -195,7 +195,7 @@ TEST_F(ByteRoad, WriteToAPipeWithoutReaderFailsWithBrokenPipe) {
   CloseHandle(os_handle(r));
   std::erase(open_, r);
   EXPECT_EQ(DO_WRITE_TEXT(w, u"x", 1, FE8BIT), 0);
-  EXPECT_TRUE(INOUTRES == 109 || INOUTRES == 232) << INOUTRES;  // 232: the pipe is being closed
+  EXPECT_TRUE(INOUTRES == ERROR_BROKEN_PIPE || INOUTRES == ERROR_NO_DATA) << INOUTRES;  // no data: the pipe is being closed
 }
 
 TEST_F(ByteRoad, CloseLeavesDevicesOpenAndClosesFiles) {

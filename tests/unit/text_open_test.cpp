@@ -130,11 +130,11 @@ TEST_F(TextByName, AppendKeepsWhatWasThere) {
 TEST_F(TextByName, FailedOpensLeaveTheFileClosed) {
   make("f", "x");
   const struct { const char* what; std::string name; int32_t mode; uint16_t code; } cases[] = {
-      {"missing file", path("missing"), FMINPUT, 2},
-      {"missing file, append", path("missing"), FMAPPEND, 2},
-      {"missing directory", path("nodir/f"), FMOUTPUT, 3},
-      {"a mode the open does not know", path("f"), FMINOUT, 102},
-      {"a name too long", path("") + std::string(300, 'n'), FMOUTPUT, 206},
+      {"missing file", path("missing"), FMINPUT, io_result::file_not_found},
+      {"missing file, append", path("missing"), FMAPPEND, io_result::file_not_found},
+      {"missing directory", path("nodir/f"), FMOUTPUT, ERROR_PATH_NOT_FOUND},
+      {"a mode the open does not know", path("f"), FMINOUT, io_result::file_not_assigned},
+      {"a name too long", path("") + std::string(300, 'n'), FMOUTPUT, ERROR_FILENAME_EXCED_RANGE},
   };
   for (const auto& c : cases) {
     ASSIGN(f, c.name.c_str());
@@ -146,7 +146,7 @@ TEST_F(TextByName, FailedOpensLeaveTheFileClosed) {
 
   TEXTREC unassigned{};
   OPENTEXT(unassigned, FMINPUT);
-  EXPECT_EQ(result(), 102);
+  EXPECT_EQ(result(), io_result::file_not_assigned);
   // An earlier result code opens nothing.
   ASSIGN(f, path("new").c_str());
   INOUTRES = 7;

@@ -44,7 +44,7 @@ TEST_F(Untyped, AssignPreparesAClosedRecord) {
 TEST_F(Untyped, RecordSizeZeroOpensNothing) {
   make("f", "data");
   open("f", 0);
-  EXPECT_EQ(result(), 2);
+  EXPECT_EQ(result(), io_result::file_not_found);
   EXPECT_EQ(f.MODE, FMCLOSED);
   EXPECT_EQ(f.HANDLE, UNUSEDHANDLE);
 }
@@ -68,7 +68,7 @@ TEST_F(Untyped, ReadsWholeRecordsAndSaysWhenFewerCame) {
   EXPECT_EQ(result(), 0);
   EXPECT_EQ(std::string(buffer, 4), "4567");
   BLOCKREAD(f, buffer, 1);
-  EXPECT_EQ(result(), 100);  // at the end of the file
+  EXPECT_EQ(result(), io_result::read_short);  // at the end of the file
 }
 
 TEST_F(Untyped, OperationsCheckTheMode) {
@@ -84,20 +84,20 @@ TEST_F(Untyped, OperationsCheckTheMode) {
   };
   for (const auto& c : on_closed) {
     c.call(f);
-    EXPECT_EQ(result(), 103) << c.what << " on a closed file";
+    EXPECT_EQ(result(), io_result::file_not_open) << c.what << " on a closed file";
   }
   FILEMODE = 1;  // write only
   RESET(f, 1);
   ASSERT_EQ(result(), 0);
   BLOCKREAD(f, buffer, 1, done);
-  EXPECT_EQ(result(), 104);
+  EXPECT_EQ(result(), io_result::file_not_open_for_input);
   EXPECT_EQ(FILESIZE(f), 4);
   RESET(f, 2);  // an open file is closed first
   EXPECT_EQ(result(), 0);
   EXPECT_EQ(FILESIZE(f), 2);
   f.MODE = 0;
   RESET(f, 1);
-  EXPECT_EQ(result(), 102);
+  EXPECT_EQ(result(), io_result::file_not_assigned);
 }
 
 TEST_F(Untyped, AnEarlierResultCodeStopsEveryOperation) {
