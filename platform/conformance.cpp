@@ -43,9 +43,45 @@ struct Conformance {
   int(WINAPI* wide_char_to_multi_byte)(UINT, DWORD, LPCWCH, int, LPSTR, int, LPCCH, LPBOOL) = WideCharToMultiByte;
   BSTR(WINAPI* sys_alloc_string_len)(const OLECHAR*, UINT) = SysAllocStringLen;
   void(WINAPI* sys_free_string)(BSTR) = SysFreeString;
+  // The wide functions the selection binds by name, and the 8-bit ones its fallbacks call.
+  BOOL(WINAPI* get_version_ex_a)(LPOSVERSIONINFOA) = GetVersionExA;
+  BOOL(WINAPI* get_string_type_ex_a)(LCID, DWORD, LPCSTR, int, LPWORD) = GetStringTypeExA;
+  BOOL(WINAPI* get_string_type_ex_w)(LCID, DWORD, LPCWSTR, int, LPWORD) = GetStringTypeExW;
+  DWORD(WINAPI* char_lower_buff_a)(LPSTR, DWORD) = CharLowerBuffA;
+  DWORD(WINAPI* char_lower_buff_w)(LPWSTR, DWORD) = CharLowerBuffW;
+  DWORD(WINAPI* char_upper_buff_a)(LPSTR, DWORD) = CharUpperBuffA;
+  DWORD(WINAPI* char_upper_buff_w)(LPWSTR, DWORD) = CharUpperBuffW;
+  LPSTR(WINAPI* char_lower_a)(LPSTR) = CharLowerA;
+  LPWSTR(WINAPI* char_lower_w)(LPWSTR) = CharLowerW;
+  LPSTR(WINAPI* char_upper_a)(LPSTR) = CharUpperA;
+  LPWSTR(WINAPI* char_upper_w)(LPWSTR) = CharUpperW;
+  VOID(WINAPI* get_startup_info_a)(LPSTARTUPINFOA) = GetStartupInfoA;
+  VOID(WINAPI* get_startup_info_w)(LPSTARTUPINFOW) = GetStartupInfoW;
+  LPWSTR(WINAPI* get_command_line_w)() = GetCommandLineW;
+  DWORD(WINAPI* get_module_file_name_w)(HMODULE, LPWSTR, DWORD) = GetModuleFileNameW;
+  HMODULE(WINAPI* get_module_handle_w)(LPCWSTR) = GetModuleHandleW;
+  DWORD(WINAPI* get_file_attributes_a)(LPCSTR) = GetFileAttributesA;
+  DWORD(WINAPI* get_file_attributes_w)(LPCWSTR) = GetFileAttributesW;
+  BOOL(WINAPI* set_file_attributes_a)(LPCSTR, DWORD) = SetFileAttributesA;
+  BOOL(WINAPI* set_file_attributes_w)(LPCWSTR, DWORD) = SetFileAttributesW;
+  BOOL(WINAPI* delete_file_a)(LPCSTR) = DeleteFileA;
+  BOOL(WINAPI* delete_file_w)(LPCWSTR) = DeleteFileW;
+  BOOL(WINAPI* move_file_a)(LPCSTR, LPCSTR) = MoveFileA;
+  BOOL(WINAPI* move_file_w)(LPCWSTR, LPCWSTR) = MoveFileW;
+  BOOL(WINAPI* create_directory_a)(LPCSTR, LPSECURITY_ATTRIBUTES) = CreateDirectoryA;
+  BOOL(WINAPI* create_directory_w)(LPCWSTR, LPSECURITY_ATTRIBUTES) = CreateDirectoryW;
+  BOOL(WINAPI* remove_directory_a)(LPCSTR) = RemoveDirectoryA;
+  BOOL(WINAPI* remove_directory_w)(LPCWSTR) = RemoveDirectoryW;
+  BOOL(WINAPI* set_current_directory_a)(LPCSTR) = SetCurrentDirectoryA;
+  BOOL(WINAPI* set_current_directory_w)(LPCWSTR) = SetCurrentDirectoryW;
+  DWORD(WINAPI* get_current_directory_a)(DWORD, LPSTR) = GetCurrentDirectoryA;
+  DWORD(WINAPI* get_current_directory_w)(DWORD, LPWSTR) = GetCurrentDirectoryW;
+  BOOL(WINAPI* write_console_a)(HANDLE, const VOID*, DWORD, LPDWORD, LPVOID) = WriteConsoleA;
+  BOOL(WINAPI* read_console_a)(HANDLE, LPVOID, DWORD, LPDWORD, LPVOID) = ReadConsoleA;
 };
 
 static_assert(sizeof(DWORD) == 4 && sizeof(LONG) == 4 && sizeof(WCHAR) == 2 && sizeof(LARGE_INTEGER) == 8);
+static_assert(sizeof(OSVERSIONINFOA) == 148 && sizeof(STARTUPINFOA) == sizeof(STARTUPINFOW));
 static_assert(sizeof(COORD) == 4 && sizeof(SMALL_RECT) == 8 && sizeof(CHAR_INFO) == 4 &&
               sizeof(CONSOLE_SCREEN_BUFFER_INFO) == 22);
 

@@ -107,21 +107,12 @@ bool WIN32PLATFORMISUNICODE() {
 }
 
 void CHECKAPI() {
-  const void* required[] = {
-      reinterpret_cast<const void*>(GETSTRINGTYPEEXW),     reinterpret_cast<const void*>(CHARLOWERBUFFW),
-      reinterpret_cast<const void*>(CHARUPPERBUFFW),       reinterpret_cast<const void*>(CHARLOWERW),
-      reinterpret_cast<const void*>(CHARUPPERW),           reinterpret_cast<const void*>(MULTIBYTETOWIDECHAR),
-      reinterpret_cast<const void*>(WIDECHARTOMULTIBYTE),  reinterpret_cast<const void*>(GETSTARTUPINFOW),
-      reinterpret_cast<const void*>(GETMODULEFILENAMEW),   reinterpret_cast<const void*>(GETMODULEHANDLEW),
-      reinterpret_cast<const void*>(DELETEFILEW),          reinterpret_cast<const void*>(MOVEFILEW),
-      reinterpret_cast<const void*>(CREATEDIRECTORYW),     reinterpret_cast<const void*>(REMOVEDIRECTORYW),
-      reinterpret_cast<const void*>(SETCURRENTDIRECTORYW), reinterpret_cast<const void*>(GETCURRENTDIRECTORYW),
-      reinterpret_cast<const void*>(GETFILEATTRIBUTESW),   reinterpret_cast<const void*>(SETFILEATTRIBUTESW),
-      reinterpret_cast<const void*>(CREATEFILEW),          reinterpret_cast<const void*>(WRITECONSOLEW),
-      reinterpret_cast<const void*>(READCONSOLEW),
-  };
-  for (const void* variable : required)
-    if (!variable) RUNERROR(run_error::no_wide_functions);
+  const bool bound = GETSTRINGTYPEEXW && CHARLOWERBUFFW && CHARUPPERBUFFW && CHARLOWERW && CHARUPPERW &&
+                     MULTIBYTETOWIDECHAR && WIDECHARTOMULTIBYTE && GETSTARTUPINFOW && GETMODULEFILENAMEW &&
+                     GETMODULEHANDLEW && DELETEFILEW && MOVEFILEW && CREATEDIRECTORYW && REMOVEDIRECTORYW &&
+                     SETCURRENTDIRECTORYW && GETCURRENTDIRECTORYW && GETFILEATTRIBUTESW && SETFILEATTRIBUTESW &&
+                     CREATEFILEW && WRITECONSOLEW && READCONSOLEW;
+  if (!bound) RUNERROR(run_error::no_wide_functions);
 }
 
 void LOADUNICODEAPI() {
