@@ -45,6 +45,9 @@ volatile int32_t too_large = 70000;
   if (value < -32768 || value > 32767) range_error();  // mark: the procedure's check
 }
 
+// A file that opens for reading but cannot tell its size (Linux: no end to seek to).
+const char* const UNREADABLE_EXECUTABLE = "/proc/self/mem";
+
 TPROCEDURE saved_exitproc;
 void exit_c() { say("exit C"); }
 void exit_a() {
@@ -152,6 +155,10 @@ extern "C" void program_main() {
   } else if (is("io1113") || is("io256")) {
     INOUTRES = is("io1113") ? 1113 : 256;
     io_check();
+  } else if (is("unreadable")) {
+    // The executable as the report finds it: it opens, but its size cannot be read.
+    if (std::strlen(ARGV[0]) >= std::strlen(UNREADABLE_EXECUTABLE)) std::strcpy(ARGV[0], UNREADABLE_EXECUTABLE);
+    range_error();
   } else if (is("procedure")) {
     failing_procedure(too_large);  // mark: the body's call
   } else if (is("chain20")) {
