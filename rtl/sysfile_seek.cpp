@@ -1,11 +1,17 @@
 // Positions of handles: 64 bits where the system has SetFilePointerEx, else SetFilePointer's 32.
+#include "sysfile_seek.h"
+
+#include <cstdint>
+
 #include "osapi.h"
 #include "sysfile.h"
+#include "sysos.h"
 
 namespace paramlab {
-namespace {
 
 decltype(&SetFilePointerEx) SETFILEPOINTEREX = nullptr;
+
+namespace {
 
 // Moves the position of H by distance from method's origin: the new position, or -1 after a
 // failure, which has set ERRNO and INOUTRES.
@@ -18,6 +24,12 @@ int64_t move_position(uint32_t H, int64_t distance, DWORD method) {
       return -1;
     }
     return now.QuadPart;
+  }
+  // A distance beyond 32 bits is refused: its low 32 bits would name another position.
+  if (distance < INT32_MIN || distance > INT32_MAX) {
+    ERRNO = ERROR_INVALID_PARAMETER;
+    ERRNO2INOUTRES();
+    return -1;
   }
   DWORD now = SetFilePointer(os_handle(H), static_cast<LONG>(distance), nullptr, method);
   if (now == INVALID_SET_FILE_POINTER) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "file_fixture.h"
+#include "sysfile_seek.h"
 
 namespace paramlab {
 namespace {
@@ -166,6 +167,38 @@ TEST_F(Untyped, ANameTooLongIsRefusedNotCut) {
   ASSIGN(f, cut.c_str());  // 255 characters fit
   RESET(f, 1);
   EXPECT_EQ(result(), 0);
+}
+
+// Without the 64-bit function, positions go through SetFilePointer: the same answers within 2 GiB,
+// and a failure (never a wrong position) beyond.
+TEST_F(Untyped, PositionsWithoutTheSixtyFourBitFunction) {
+  make("f", "0123456789");
+  FILEMODE = FMSHAREDENYNONE;
+  open("f", 2);
+  ASSERT_EQ(result(), 0);
+  const auto saved = SETFILEPOINTEREX;
+  for (bool sixty_four : {true, false}) {
+    SETFILEPOINTEREX = sixty_four ? saved : nullptr;
+    SCOPED_TRACE(sixty_four ? "SetFilePointerEx" : "SetFilePointer");
+    SEEK(f, 1);
+    EXPECT_EQ(DO_FILEPOS(f.HANDLE), 2);
+    EXPECT_EQ(FILESIZE(f), 5);
+    EXPECT_EQ(DO_FILEPOS(f.HANDLE), 2);
+    char record[2];
+    BLOCKREAD(f, record, 1);
+    EXPECT_EQ(std::string(record, 2), "23");
+    EXPECT_EQ(DO_SEEKEND(f.HANDLE), 10);
+    EXPECT_EQ(result(), 0);
+  }
+  // 5 GiB, whose low 32 bits are 1 GiB: refused, the position stays.
+  const int64_t records = (int64_t{5} << 30) / 2;
+  SEEK(f, records);
+  EXPECT_EQ(result(), ERROR_INVALID_PARAMETER);
+  SETFILEPOINTEREX = saved;
+  EXPECT_EQ(DO_FILEPOS(f.HANDLE), 10);
+  SEEK(f, records);
+  EXPECT_EQ(result(), 0);
+  EXPECT_EQ(DO_FILEPOS(f.HANDLE), int64_t{5} << 30);
 }
 
 // A pipe has no size: FILESIZE gives 0 records and a result code, never a negative count.
