@@ -28,6 +28,9 @@ struct Conformance {
   BOOL(WINAPI* free_library)(HMODULE) = FreeLibrary;
   LPTOP_LEVEL_EXCEPTION_FILTER(WINAPI* set_unhandled_exception_filter)(LPTOP_LEVEL_EXCEPTION_FILTER) =
       SetUnhandledExceptionFilter;
+  HANDLE(WINAPI* get_current_process)() = GetCurrentProcess;
+  BOOL(WINAPI* read_process_memory)(HANDLE, LPCVOID, LPVOID, SIZE_T, SIZE_T*) = ReadProcessMemory;
+  int(WINAPI* message_box_a)(HWND, LPCSTR, LPCSTR, UINT) = MessageBoxA;
   BOOL(WINAPI* get_console_mode)(HANDLE, LPDWORD) = GetConsoleMode;
   BOOL(WINAPI* write_console_w)(HANDLE, const VOID*, DWORD, LPDWORD, LPVOID) = WriteConsoleW;
   BOOL(WINAPI* read_console_w)(HANDLE, LPVOID, DWORD, LPDWORD, LPVOID) = ReadConsoleW;

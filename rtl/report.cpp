@@ -8,6 +8,7 @@ namespace paramlab {
 
 TBACKTRACESTRFUNC BACKTRACESTRFUNC = SYSBACKTRACESTR;
 uint16_t MAX_FRAME_DUMP = 8;
+uintptr_t FAULTSTACKLOW = UINTPTR_MAX;
 
 ShortString HEXSTR(uintptr_t value, uint8_t count) {
   static const char digits[] = "0123456789ABCDEF";
@@ -36,11 +37,13 @@ ShortString SYSBACKTRACESTR(void* ADDR) {
 
 namespace {
 
-// A frame record the walk may read: inside this thread's stack, between the walk's own frame and
-// the top recorded at entry, and aligned. Anything else ends the dump instead of faulting.
+// A frame record the walk may read: inside this thread's stack, between the walk's own frame (or
+// the frame at a fault, when the report of a stack overflow runs on a spare stack) and the top
+// recorded at entry, and aligned. Anything else ends the dump instead of faulting.
 bool readable_frame(void* frame) {
   auto p = reinterpret_cast<uintptr_t>(frame);
   auto low = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  if (FAULTSTACKLOW < low) low = FAULTSTACKLOW;
   return p % sizeof(void*) == 0 && p >= low && p + 2 * sizeof(void*) <= STACKTOP;
 }
 

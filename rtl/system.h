@@ -47,6 +47,9 @@ extern uint16_t ERRORCODE;
 extern void* ERRORADDR;
 extern void* ERRORBASE;
 extern bool STACKERROR;
+// The frame pointer at the fault being reported (none: the highest address): the walk of its frames
+// may run on a spare stack elsewhere.
+extern uintptr_t FAULTSTACKLOW;
 
 [[noreturn]] void HANDLEERRORFRAME(int32_t ERRNO, void* FRAME);
 [[noreturn]] void DOUNHANDLEDEXCEPTION();

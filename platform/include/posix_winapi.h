@@ -101,7 +101,36 @@ typedef struct _CHAR_INFO {
   WORD Attributes;
 } CHAR_INFO, *PCHAR_INFO;
 
-typedef struct _EXCEPTION_POINTERS EXCEPTION_POINTERS, *PEXCEPTION_POINTERS;
+typedef uintptr_t SIZE_T;
+typedef uintptr_t ULONG_PTR;
+typedef uint64_t DWORD64;
+
+// Exceptions: the record of what happened, and the faulting thread's registers (x86-64, the one
+// processor this layer runs on). The runtime reads and writes the fields a fault needs.
+#define EXCEPTION_MAXIMUM_PARAMETERS 15
+typedef struct _EXCEPTION_RECORD {
+  DWORD ExceptionCode;
+  DWORD ExceptionFlags;
+  struct _EXCEPTION_RECORD* ExceptionRecord;
+  LPVOID ExceptionAddress;
+  DWORD NumberParameters;
+  ULONG_PTR ExceptionInformation[EXCEPTION_MAXIMUM_PARAMETERS];
+} EXCEPTION_RECORD, *PEXCEPTION_RECORD;
+
+typedef struct _CONTEXT {
+  DWORD ContextFlags;
+  DWORD MxCsr;
+  WORD SegCs, SegDs, SegEs, SegFs, SegGs, SegSs;
+  DWORD EFlags;
+  DWORD64 Rax, Rcx, Rdx, Rbx, Rsp, Rbp, Rsi, Rdi;
+  DWORD64 R8, R9, R10, R11, R12, R13, R14, R15;
+  DWORD64 Rip;
+} CONTEXT, *PCONTEXT;
+
+typedef struct _EXCEPTION_POINTERS {
+  PEXCEPTION_RECORD ExceptionRecord;
+  PCONTEXT ContextRecord;
+} EXCEPTION_POINTERS, *PEXCEPTION_POINTERS;
 typedef LONG (WINAPI* PTOP_LEVEL_EXCEPTION_FILTER)(PEXCEPTION_POINTERS);
 typedef PTOP_LEVEL_EXCEPTION_FILTER LPTOP_LEVEL_EXCEPTION_FILTER;
 
@@ -177,6 +206,28 @@ typedef PTOP_LEVEL_EXCEPTION_FILTER LPTOP_LEVEL_EXCEPTION_FILTER;
 #define LOCALE_USE_CP_ACP 0x40000000
 #define LOCALE_NOUSEROVERRIDE 0x80000000
 
+#define EXCEPTION_EXECUTE_HANDLER 1
+#define EXCEPTION_CONTINUE_SEARCH 0
+#define EXCEPTION_CONTINUE_EXECUTION (-1)
+#define STATUS_ACCESS_VIOLATION (static_cast<DWORD>(0xC0000005))
+#define STATUS_ILLEGAL_INSTRUCTION (static_cast<DWORD>(0xC000001D))
+#define STATUS_ARRAY_BOUNDS_EXCEEDED (static_cast<DWORD>(0xC000008C))
+#define STATUS_FLOAT_DENORMAL_OPERAND (static_cast<DWORD>(0xC000008D))
+#define STATUS_FLOAT_DIVIDE_BY_ZERO (static_cast<DWORD>(0xC000008E))
+#define STATUS_FLOAT_INEXACT_RESULT (static_cast<DWORD>(0xC000008F))
+#define STATUS_FLOAT_INVALID_OPERATION (static_cast<DWORD>(0xC0000090))
+#define STATUS_FLOAT_OVERFLOW (static_cast<DWORD>(0xC0000091))
+#define STATUS_FLOAT_STACK_CHECK (static_cast<DWORD>(0xC0000092))
+#define STATUS_FLOAT_UNDERFLOW (static_cast<DWORD>(0xC0000093))
+#define STATUS_INTEGER_DIVIDE_BY_ZERO (static_cast<DWORD>(0xC0000094))
+#define STATUS_INTEGER_OVERFLOW (static_cast<DWORD>(0xC0000095))
+#define STATUS_PRIVILEGED_INSTRUCTION (static_cast<DWORD>(0xC0000096))
+#define STATUS_STACK_OVERFLOW (static_cast<DWORD>(0xC00000FD))
+#define STATUS_CONTROL_C_EXIT (static_cast<DWORD>(0xC000013A))
+
+#define MB_OK 0
+#define IDOK 1
+
 #define ERROR_SUCCESS 0
 #define ERROR_FILE_NOT_FOUND 2
 #define ERROR_PATH_NOT_FOUND 3
@@ -202,6 +253,7 @@ typedef PTOP_LEVEL_EXCEPTION_FILTER LPTOP_LEVEL_EXCEPTION_FILTER;
 #define ERROR_FILENAME_EXCED_RANGE 206
 #define ERROR_NO_DATA 232
 #define ERROR_DIRECTORY 267
+#define ERROR_PARTIAL_COPY 299
 #define ERROR_INVALID_FLAGS 1004
 #define ERROR_NO_UNICODE_TRANSLATION 1113
 #define ERROR_INVALID_WINDOW_HANDLE 1400
@@ -273,6 +325,9 @@ BOOL WINAPI FreeLibrary(HMODULE hLibModule);
 LPTOP_LEVEL_EXCEPTION_FILTER WINAPI SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER lpTopLevelExceptionFilter);
 DWORD WINAPI GetCurrentProcessId(void);
 DWORD WINAPI GetCurrentThreadId(void);
+HANDLE WINAPI GetCurrentProcess(void);
+BOOL WINAPI ReadProcessMemory(HANDLE hProcess, LPCVOID lpBaseAddress, LPVOID lpBuffer, SIZE_T nSize,
+                              SIZE_T* lpNumberOfBytesRead);
 
 // kernel32: console
 BOOL WINAPI GetConsoleMode(HANDLE hConsoleHandle, LPDWORD lpMode);
@@ -318,3 +373,6 @@ LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 // oleaut32: wide-string storage
 BSTR WINAPI SysAllocStringLen(const OLECHAR* strIn, UINT ui);
 void WINAPI SysFreeString(BSTR bstrString);
+
+// user32: the message box
+int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);

@@ -65,6 +65,7 @@ const Export exports[] = {
     {"GetConsoleScreenBufferInfo", Module::kernel32, address(GetConsoleScreenBufferInfo)},
     {"GetCurrentProcessId", Module::kernel32, address(GetCurrentProcessId)},
     {"GetCurrentThreadId", Module::kernel32, address(GetCurrentThreadId)},
+    {"GetCurrentProcess", Module::kernel32, address(GetCurrentProcess)},
     {"GetFileType", Module::kernel32, address(GetFileType)},
     {"GetLastError", Module::kernel32, address(GetLastError)},
     {"GetLocaleInfoA", Module::kernel32, address(GetLocaleInfoA)},
@@ -95,6 +96,7 @@ const Export exports[] = {
     {"SetCurrentDirectoryW", Module::kernel32, address(SetCurrentDirectoryW)},
     {"SetFileAttributesA", Module::kernel32, address(SetFileAttributesA)},
     {"SetFileAttributesW", Module::kernel32, address(SetFileAttributesW)},
+    {"ReadProcessMemory", Module::kernel32, address(ReadProcessMemory)},
     {"SetFilePointer", Module::kernel32, address(SetFilePointer)},
     {"SetFilePointerEx", Module::kernel32, address(SetFilePointerEx)},
     {"SetLastError", Module::kernel32, address(SetLastError)},
@@ -113,6 +115,7 @@ const Export exports[] = {
     {"CharUpperW", Module::user32, address(CharUpperW)},
     {"BroadcastSystemMessageA", Module::user32, address(BroadcastSystemMessageA)},
     {"SendMessageA", Module::user32, address(SendMessageA)},
+    {"MessageBoxA", Module::user32, address(MessageBoxA)},
     {"SysAllocStringLen", Module::oleaut32, address(SysAllocStringLen)},
     {"SysFreeString", Module::oleaut32, address(SysFreeString)},
 };

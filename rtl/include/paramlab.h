@@ -65,6 +65,9 @@ void initialize_units();
 extern uint16_t EXITCODE;
 extern TPROCEDURE EXITPROC;
 extern TPROCEDURE INITPROC;
+// The program's arguments, ARGV[0] its module path; filled by initialize_units.
+extern int32_t ARGC;
+extern char** ARGV;
 
 // A module of the program's own, initialised after the runtime's and finalised before them.
 // Must be added before initialize_units; returns false when the module table is full.

@@ -6,6 +6,7 @@ add_executable(posix_layer_tests
   ${CMAKE_CURRENT_LIST_DIR}/command_line_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posix_casemap_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posix_console_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/posix_fault_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posix_file_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posix_filesystem_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posix_locale_test.cpp

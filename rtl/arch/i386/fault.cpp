@@ -1,0 +1,86 @@
+// The fault filter's processor part on i386: the registers of a context, and the caller of a faulting
+// function that keeps no frame record of its own (the compiler leaves leaf functions without one),
+// so that the report's backtrace still begins with that caller.
+#include <cstring>
+
+#include "error_numbers.h"
+#include "fault.h"
+
+namespace paramlab {
+
+namespace {
+
+// The caller of each pending fault's function, where its frame record is not the one at the fault.
+struct CallerRecord {
+  void* frame;
+  void* return_address;
+};
+CallerRecord fault_callers[MAXEXCEPTLEVEL];
+
+// Where the report of a stack overflow runs: the stack that ran out has no room left for it.
+alignas(16) char spare_stack[512 * 1024];
+
+bool read_memory(uintptr_t address, void* into, SIZE_T size) {
+  SIZE_T got = 0;
+  return ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<LPCVOID>(address), into, size, &got) && got == size;
+}
+
+// The target of the direct call (0xE8 and a 32-bit displacement) that ends right before address.
+bool direct_call_target(uintptr_t address, uintptr_t& target) {
+  uint8_t call[5];
+  if (address < 5 || !read_memory(address - 5, call, sizeof call) || call[0] != 0xE8) return false;
+  int32_t displacement;
+  std::memcpy(&displacement, call + 1, 4);
+  target = address + static_cast<uint32_t>(displacement);
+  return true;
+}
+
+}  // namespace
+
+uintptr_t CONTEXT_IP(const CONTEXT& context) { return context.Eip; }
+void SET_CONTEXT_IP(CONTEXT& context, uintptr_t ip) { context.Eip = ip; }
+uint16_t CONTEXT_STACK_SEGMENT(const CONTEXT& context) { return static_cast<uint16_t>(context.SegSs); }
+
+void SET_CONTEXT_STACK_SEGMENT(CONTEXT& context, uint16_t segment) { context.SegSs = segment; }
+
+uint16_t CURRENT_STACK_SEGMENT() {
+  uint16_t ss;
+  asm("movw %%ss, %0" : "=r"(ss));
+  return ss;
+}
+
+void PREPARE_FAULT_RESUME(uint8_t level, uint8_t error, CONTEXT& context) {
+  if (error == run_error::stack_overflow) {
+    // Its frames stay where they are; the report only reads them.
+    fault_callers[level] = {nullptr, nullptr};
+    context.Esp = reinterpret_cast<uintptr_t>(spare_stack + sizeof spare_stack);
+    return;
+  }
+  // A function with a frame of its own keeps only its own data between the stack pointer and its
+  // frame pointer. One without keeps its return address there, above at most its saved registers
+  // and locals: the first word that returns from a direct call of a function starting at or before
+  // the fault is taken for it. Every read goes through ReadProcessMemory, so none can fault.
+  fault_callers[level] = {nullptr, nullptr};
+  const uintptr_t ip = context.Eip;
+  for (uintptr_t slot = context.Esp, k = 0; k < 64; slot += 4, ++k) {
+    if (context.Ebp != 0 && slot >= context.Ebp) break;
+    uint32_t word = 0;
+    uintptr_t target = 0;
+    if (!read_memory(slot, &word, sizeof word)) break;
+    if (direct_call_target(word, target) && target <= ip && ip - target < 0x10000) {
+      fault_callers[level] = {reinterpret_cast<void*>(static_cast<uintptr_t>(context.Ebp)),
+                              reinterpret_cast<void*>(static_cast<uintptr_t>(word))};
+      return;
+    }
+  }
+}
+
+void* FAULT_FRAME(uint8_t level, void* fault_frame, void* record[2]) {
+  const CallerRecord& caller = fault_callers[level];
+  if (!caller.return_address) return fault_frame;
+  record[0] = caller.frame;
+  record[1] = caller.return_address;
+  return record;
+}
+
+}  // namespace paramlab

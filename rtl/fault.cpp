@@ -1,0 +1,106 @@
+// The fault filter: installed for the run, it maps exceptions to run-time errors and resumes the
+// faulting thread where the error is reported.
+#include "fault.h"
+
+#include "cleanup.h"
+#include "error_numbers.h"
+#include "system.h"
+
+namespace paramlab {
+
+uint8_t EXCEPTLEVEL = 0;
+void* EXCEPTEIP[MAXEXCEPTLEVEL];
+uint8_t EXCEPTERROR[MAXEXCEPTLEVEL];
+bool RESETFPU[MAXEXCEPTLEVEL];
+uint16_t ENTRYSTACKSEGMENT = 0;
+
+void INSTALL_EXCEPTION_HANDLERS() { SetUnhandledExceptionFilter(SYSWIN32_I386_EXCEPTION_HANDLER); }
+void REMOVE_EXCEPTION_HANDLERS() { SetUnhandledExceptionFilter(nullptr); }
+
+FAULT_MAPPING MAP_EXCEPTION_CODE(DWORD code) {
+  switch (code) {
+    case STATUS_ACCESS_VIOLATION: return {0, true};
+    case STATUS_ILLEGAL_INSTRUCTION: return {run_error::access_violation, true};
+    case STATUS_ARRAY_BOUNDS_EXCEEDED: return {run_error::range_check, false};
+    case STATUS_FLOAT_DENORMAL_OPERAND: return {run_error::float_underflow, true};
+    case STATUS_FLOAT_DIVIDE_BY_ZERO: return {run_error::division_by_zero, true};
+    case STATUS_FLOAT_INEXACT_RESULT: return {run_error::invalid_float_operation, true};
+    case STATUS_FLOAT_INVALID_OPERATION: return {run_error::invalid_float_operation, true};
+    case STATUS_FLOAT_OVERFLOW: return {run_error::float_overflow, true};
+    case STATUS_FLOAT_STACK_CHECK: return {run_error::invalid_float_operation, true};
+    case STATUS_FLOAT_UNDERFLOW: return {run_error::float_underflow, true};
+    case STATUS_INTEGER_DIVIDE_BY_ZERO: return {run_error::division_by_zero, true};
+    case STATUS_INTEGER_OVERFLOW: return {run_error::arithmetic_overflow, false};
+    case STATUS_PRIVILEGED_INSTRUCTION: return {run_error::privileged_instruction, false};
+    case STATUS_STACK_OVERFLOW: return {run_error::stack_overflow, false};
+    case STATUS_CONTROL_C_EXIT: return {run_error::unhandled_exception, true};
+    default:
+      // Error severity: both top bits set.
+      if ((code & 0xC0000000u) == 0xC0000000u) return {run_error::unhandled_exception, true};
+      return {run_error::no_wide_functions, true};
+  }
+}
+
+bool IS_PREFETCH(const void* P) {
+  uint8_t code[16];
+  SIZE_T got = 0;
+  if (!ReadProcessMemory(GetCurrentProcess(), P, code, sizeof code, &got)) return false;
+  for (int i = 0; i < 15; ++i) {
+    switch (code[i]) {
+      case 0x26: case 0x2E: case 0x36: case 0x3E:
+      case 0x64: case 0x65: case 0x66: case 0x67:
+      case 0xF0: case 0xF2: case 0xF3:
+        continue;
+      case 0x0F:
+        return code[i + 1] == 0x0D || code[i + 1] == 0x18;
+      default:
+        return false;
+    }
+  }
+  return false;  // fifteen prefixes and no instruction
+}
+
+LONG WINAPI SYSWIN32_I386_EXCEPTION_HANDLER(PEXCEPTION_POINTERS EXCEPTINFO) {
+  PEXCEPTION_RECORD record = EXCEPTINFO->ExceptionRecord;
+  CONTEXT& context = *EXCEPTINFO->ContextRecord;
+  if (CONTEXT_STACK_SEGMENT(context) != ENTRYSTACKSEGMENT) return EXCEPTION_CONTINUE_SEARCH;
+
+  FAULT_MAPPING mapping = MAP_EXCEPTION_CODE(record->ExceptionCode);
+  if (record->ExceptionCode == STATUS_ACCESS_VIOLATION) {
+    if (IS_PREFETCH(record->ExceptionAddress)) {
+      // No error: the instruction runs again.
+      record->ExceptionCode = 0;
+      return EXCEPTION_CONTINUE_EXECUTION;
+    }
+    mapping.ERR = run_error::access_violation;
+  }
+  if (mapping.ERR == 0 || EXCEPTLEVEL >= MAXEXCEPTLEVEL) return EXCEPTION_CONTINUE_SEARCH;
+
+  EXCEPTEIP[EXCEPTLEVEL] = record->ExceptionAddress;
+  EXCEPTERROR[EXCEPTLEVEL] = mapping.ERR;
+  RESETFPU[EXCEPTLEVEL] = mapping.MUST_RESET_FPU;
+  PREPARE_FAULT_RESUME(EXCEPTLEVEL, mapping.ERR, context);
+  EXCEPTLEVEL += 1;
+  SET_CONTEXT_IP(context, reinterpret_cast<uintptr_t>(&JUMPTOHANDLEERRORFRAME));
+  record->ExceptionCode = 0;
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+}  // namespace paramlab
+
+using namespace paramlab;
+
+extern "C" void JUMPTOHANDLEERRORFRAME_BODY(void* fault_frame) {
+  if (EXCEPTLEVEL > 0) --EXCEPTLEVEL;
+  void* ADDR = EXCEPTEIP[EXCEPTLEVEL];
+  const uint8_t ERR = EXCEPTERROR[EXCEPTLEVEL];
+  if (RESETFPU[EXCEPTLEVEL]) SYSINITFPU();
+  void* record[2] = {nullptr, nullptr};
+  void* frame = FAULT_FRAME(EXCEPTLEVEL, fault_frame, record);
+  // The report may run on a spare stack; the frames of the run that faulted lie above this one.
+  FAULTSTACKLOW = reinterpret_cast<uintptr_t>(fault_frame);
+  // The faulting instruction is no call: an exception cannot be unwound through its function's
+  // tables, so a fault ends the program at once instead of unwinding into clean-up frames.
+  CLEANUPFRAMES = 0;
+  HANDLEERRORADDRFRAME(ERR, ADDR, frame);
+}

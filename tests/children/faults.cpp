@@ -1,0 +1,95 @@
+// A child program for tests of hardware faults, written against the public header alone: its first
+// argument picks the fault. It first names where its procedures start, then faults.
+#include <cstdint>
+#include <cstring>
+
+#include "paramlab.h"
+
+using namespace paramlab;
+
+namespace {
+
+void say_procedure(const char* name, void (*procedure)()) {
+  TEXTREC& out = get_output();
+  write_text_shortstr(0, out, name);
+  io_check();
+  write_text_uint(1, out, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(procedure)));
+  io_check();
+  writeln_end(out);
+  io_check();
+}
+
+volatile int32_t zero = 0;
+volatile double zero_point_zero = 0.0;
+int32_t* volatile nowhere = nullptr;
+
+// Each fault sits in a small procedure of its own, called from another.
+[[gnu::noinline]] void divide() { zero = 100 / zero; }
+[[gnu::noinline]] void divide_caller() { divide(); }
+[[gnu::noinline]] void divide_float() { zero_point_zero = 1.0 / zero_point_zero; }
+[[gnu::noinline]] void divide_float_caller() { divide_float(); }
+[[gnu::noinline]] void write_null() { *nowhere = 1; }
+[[gnu::noinline]] void write_null_caller() { write_null(); }
+[[gnu::noinline]] void illegal() {
+  zero = 1;
+  asm volatile("ud2");
+}
+[[gnu::noinline]] void illegal_caller() { illegal(); }
+[[gnu::noinline]] void recurse(int32_t depth) {
+  volatile char frame[64];
+  frame[0] = static_cast<char>(depth);
+  if (zero == 0) recurse(depth + 1);  // always: zero stays 0
+  frame[1] = frame[0];
+}
+[[gnu::noinline]] void recurse_caller() { recurse(0); }
+
+#if defined(__x86_64__)
+// A procedure without a frame record of its own (its unwind table says so): it writes through the
+// null pointer it is given.
+extern "C" void write_frameless(int32_t*);
+asm(R"(
+    .text
+    .type write_frameless, @function
+write_frameless:
+    .cfi_startproc
+    movl $1, (%rdi)
+    ret
+    .cfi_endproc
+    .size write_frameless, .-write_frameless
+)");
+[[gnu::noinline]] void frameless_caller() { write_frameless(nowhere); }
+#endif
+
+struct Case {
+  const char* name;
+  void (*procedure)();  // where the fault lies
+  void (*caller)();     // what calls it; the body calls this
+};
+
+const Case cases[] = {
+    {"divide", divide, divide_caller},
+    {"float", divide_float, divide_float_caller},
+    {"null", write_null, write_null_caller},
+    {"illegal", illegal, illegal_caller},
+    {"recursion", reinterpret_cast<void (*)()>(recurse), recurse_caller},
+#if defined(__x86_64__)
+    {"frameless", reinterpret_cast<void (*)()>(write_frameless), frameless_caller},
+#endif
+};
+
+}  // namespace
+
+extern "C" void program_main() {
+  initialize_units();
+  for (const Case& c : cases) {
+    if (ARGC < 2 || std::strcmp(ARGV[1], c.name) != 0) continue;
+    say_procedure("procedure ", c.procedure);
+    say_procedure("caller ", c.caller);
+    c.caller();
+  }
+  write_text_shortstr(0, get_output(), "no fault");
+  io_check();
+  writeln_end(get_output());
+  io_check();
+  DO_EXIT();
+}

@@ -1,0 +1,121 @@
+// Hardware faults in a child program, on both platforms: the number, where the report places the
+// fault, and that the output before it arrives.
+#include <gtest/gtest.h>
+
+#include "error_numbers.h"
+#include "platforms.h"
+#include "report.h"
+
+namespace paramlab::e2e {
+namespace {
+
+using test::InputFrom;
+using test::OutputTo;
+
+struct FaultCase {
+  std::string name;  // also the child's argument
+  int number;
+  std::string procedure;  // the faulting procedure the address line names; "" for one without line information
+  std::string caller;     // the caller the first frame line lies in and names; "" where the recursion comes first
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<FaultCase> fault_cases(bool windows) {
+  std::vector<FaultCase> cases = {
+      {"divide", run_error::division_by_zero, "divide", "divide_caller"},
+      {"float", run_error::division_by_zero, "divide_float", "divide_float_caller"},
+      {"null", run_error::access_violation, "write_null", "write_null_caller"},
+      {"illegal", run_error::access_violation, "illegal", "illegal_caller"},
+      {"recursion", run_error::stack_overflow, "recurse", ""},
+  };
+  // On i386 the compiler leaves every leaf procedure without a frame record; on x86-64 one is
+  // written in assembly.
+  if (!windows) cases.push_back({"frameless", run_error::access_violation, "", "frameless_caller"});
+  return cases;
+}
+
+// The child's first two lines, "procedure N" and "caller N": where the two procedures start.
+struct Procedures {
+  unsigned long procedure = 0, caller = 0;
+};
+
+Procedures procedures_named(const std::vector<std::string>& lines) {
+  Procedures p;
+  if (lines.size() >= 2 && lines[0].rfind("procedure ", 0) == 0 && lines[1].rfind("caller ", 0) == 0) {
+    p.procedure = std::stoul(lines[0].substr(10));
+    p.caller = std::stoul(lines[1].substr(7));
+  }
+  return p;
+}
+
+// Whether a report line's text after the address names the function, with a line.
+bool names(const std::string& info, const std::string& function) {
+  return info.rfind("  " + function + ",  line ", 0) == 0;
+}
+
+// The procedures of the child are a few instructions long.
+bool lies_in(const std::string& hex, unsigned long start) {
+  unsigned long address = std::stoul(hex, nullptr, 16);
+  return address >= start && address < start + 64;
+}
+
+void check_fault(const std::string& text, const FaultCase& c) {
+  std::vector<std::string> lines = split_lines(text);
+  Procedures p = procedures_named(lines);
+  ASSERT_NE(p.procedure, 0u) << "the output before the fault is lost: " << test::printable(text);
+  std::vector<Report> reports = parse_reports(lines, 2);
+  ASSERT_EQ(reports.size(), 1u) << test::printable(text);
+  const Report& r = reports[0];
+  EXPECT_EQ(r.number, c.number) << test::printable(text);
+  EXPECT_TRUE(r.has_address_line && r.ends_with_empty_line) << test::printable(text);
+  EXPECT_TRUE(lies_in(r.address, p.procedure)) << test::printable(text);
+  ASSERT_FALSE(r.frames.empty()) << test::printable(text);
+  if (!c.procedure.empty()) {
+    EXPECT_TRUE(names(r.address_info, c.procedure)) << test::printable(text);
+  }
+  if (!c.caller.empty()) {
+    EXPECT_TRUE(lies_in(r.frames[0], p.caller)) << test::printable(text);
+    EXPECT_TRUE(names(r.frame_info[0], c.caller)) << test::printable(text);
+  }
+}
+
+test::Command fault_child(const Platform& p, const std::string& fault) {
+  test::Command cmd = p.child(fault);
+  cmd.argv[0] = p.child_dir + "/child_faults" + (p.wine ? ".exe" : "");
+  return cmd;
+}
+
+void run_fault(const Platform& p, const FaultCase& c) {
+  test::RunResult r = test::run_redirected(fault_child(p, c.name), InputFrom::dev_null(), OutputTo::pipe());
+  check_fault(r.out, c);
+  EXPECT_EQ(r.exit_code, c.number) << test::printable(r.out);
+}
+
+// On a console the lines before the fault reach the screen too, followed by the report.
+void fault_on_a_console(const Platform& p) {
+  test::PtySession s(fault_child(p, "divide"));
+  EXPECT_EQ(s.exit_code(), run_error::division_by_zero);
+  std::vector<std::string> lines = test::screen_lines(s.output());
+  size_t head = 0;
+  while (head < lines.size() && lines[head].rfind("procedure ", 0) != 0) ++head;
+  ASSERT_LT(head, lines.size()) << s.screen();
+  std::string text;
+  for (size_t i = head; i < lines.size(); ++i) text += lines[i] + "\n";
+  text += "\n";  // the report's empty line, which the screen shows as no line at all
+  check_fault(text, fault_cases(p.wine)[0]);
+}
+
+class LinuxFault : public ::testing::TestWithParam<FaultCase> {};
+class WindowsFault : public ::testing::TestWithParam<FaultCase> {};
+TEST_P(LinuxFault, Run) { run_fault(linux_platform(), GetParam()); }
+TEST_P(WindowsFault, Run) { run_fault(windows_platform(), GetParam()); }
+auto fault_name = [](const ::testing::TestParamInfo<FaultCase>& i) { return i.param.name; };
+INSTANTIATE_TEST_SUITE_P(Cases, LinuxFault, ::testing::ValuesIn(fault_cases(false)), fault_name);
+INSTANTIATE_TEST_SUITE_P(Cases, WindowsFault, ::testing::ValuesIn(fault_cases(true)), fault_name);
+
+TEST(LinuxFault, OnAConsole) { fault_on_a_console(linux_platform()); }
+TEST(WindowsFault, OnAConsole) { fault_on_a_console(windows_platform()); }
+
+}  // namespace
+}  // namespace paramlab::e2e

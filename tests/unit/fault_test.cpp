@@ -1,0 +1,148 @@
+// The fault filter on both platforms, given exceptions made up by the test: the prefetch test, the
+// exception table, the pending faults and the faults that are not the program's.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "error_numbers.h"
+#include "fault.h"
+
+namespace paramlab {
+namespace {
+
+TEST(IsPrefetch, LooksPastPrefixesAtTheInstruction) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> code;  // padded to 16 bytes with nop (0x90)
+    bool prefetch;
+  };
+  const std::vector<uint8_t> fifteen_prefixes(15, 0x2E);
+  std::vector<uint8_t> fourteen_then_prefetch(14, 0x66);
+  fourteen_then_prefetch.push_back(0x0F);
+  fourteen_then_prefetch.push_back(0x18);  // the sixteenth byte read
+  const Case cases[] = {
+      {"prefetch", {0x0F, 0x18, 0x00}, true},
+      {"3DNow! prefetch", {0x0F, 0x0D, 0x08}, true},
+      {"every prefix before it",
+       {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65, 0x66, 0x67, 0xF0, 0xF2, 0xF3, 0x0F, 0x18, 0x00}, true},
+      {"another two-byte instruction", {0x0F, 0x1F, 0x00}, false},
+      {"a prefix before a store", {0x66, 0x89, 0x00}, false},
+      {"a plain store", {0x89, 0x00}, false},
+      {"a byte that is no prefix before the prefetch", {0x48, 0x0F, 0x18, 0x00}, false},
+      {"fifteen prefixes", fifteen_prefixes, false},
+      {"fourteen prefixes and the prefetch", fourteen_then_prefetch, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> code = c.code;
+    code.resize(16, 0x90);
+    EXPECT_EQ(IS_PREFETCH(code.data()), c.prefetch);
+  }
+}
+
+TEST(IsPrefetch, MemoryThatCannotBeReadIsNoPrefetch) {
+  EXPECT_FALSE(IS_PREFETCH(nullptr));
+  EXPECT_FALSE(IS_PREFETCH(reinterpret_cast<const void*>(16)));
+}
+
+// An exception as the system hands it to the filter, raised on the program's stack.
+struct MadeUpException {
+  EXCEPTION_RECORD record{};
+  CONTEXT context{};
+  EXCEPTION_POINTERS pointers{&record, &context};
+
+  MadeUpException(DWORD code, const void* address) {
+    record.ExceptionCode = code;
+    record.ExceptionAddress = const_cast<void*>(address);
+    SET_CONTEXT_IP(context, reinterpret_cast<uintptr_t>(address));
+    SET_CONTEXT_STACK_SEGMENT(context, ENTRYSTACKSEGMENT);
+  }
+  LONG filter() { return SYSWIN32_I386_EXCEPTION_HANDLER(&pointers); }
+};
+
+class FaultFilter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ENTRYSTACKSEGMENT = CURRENT_STACK_SEGMENT();
+    EXCEPTLEVEL = 0;
+  }
+  void TearDown() override { EXCEPTLEVEL = 0; }
+  const uint8_t store[16] = {0x89, 0x00, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90,
+                             0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90};
+};
+
+TEST_F(FaultFilter, MapsEachExceptionToItsRunTimeError) {
+  struct Case {
+    DWORD code;
+    uint8_t error;
+    bool reset_fpu;
+  };
+  const Case cases[] = {
+      {STATUS_ACCESS_VIOLATION, run_error::access_violation, true},
+      {STATUS_ILLEGAL_INSTRUCTION, run_error::access_violation, true},
+      {STATUS_ARRAY_BOUNDS_EXCEEDED, run_error::range_check, false},
+      {STATUS_FLOAT_DENORMAL_OPERAND, run_error::float_underflow, true},
+      {STATUS_FLOAT_DIVIDE_BY_ZERO, run_error::division_by_zero, true},
+      {STATUS_FLOAT_INEXACT_RESULT, run_error::invalid_float_operation, true},
+      {STATUS_FLOAT_INVALID_OPERATION, run_error::invalid_float_operation, true},
+      {STATUS_FLOAT_OVERFLOW, run_error::float_overflow, true},
+      {STATUS_FLOAT_STACK_CHECK, run_error::invalid_float_operation, true},
+      {STATUS_FLOAT_UNDERFLOW, run_error::float_underflow, true},
+      {STATUS_INTEGER_DIVIDE_BY_ZERO, run_error::division_by_zero, true},
+      {STATUS_INTEGER_OVERFLOW, run_error::arithmetic_overflow, false},
+      {STATUS_PRIVILEGED_INSTRUCTION, run_error::privileged_instruction, false},
+      {STATUS_STACK_OVERFLOW, run_error::stack_overflow, false},
+      {STATUS_CONTROL_C_EXIT, run_error::unhandled_exception, true},
+      {0xE06D7363, run_error::unhandled_exception, true},  // an error-severity code of no one here
+      {0xC0001234, run_error::unhandled_exception, true},
+      {0x80000003, run_error::no_wide_functions, true},    // a warning: not of error severity
+      {0x40010005, run_error::no_wide_functions, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << c.code);
+    EXCEPTLEVEL = 0;
+    MadeUpException e(c.code, store);
+    ASSERT_EQ(e.filter(), EXCEPTION_CONTINUE_EXECUTION);
+    EXPECT_EQ(e.record.ExceptionCode, 0u);
+    EXPECT_EQ(CONTEXT_IP(e.context), reinterpret_cast<uintptr_t>(&JUMPTOHANDLEERRORFRAME));
+    ASSERT_EQ(EXCEPTLEVEL, 1);
+    EXPECT_EQ(EXCEPTEIP[0], static_cast<const void*>(store));
+    EXPECT_EQ(EXCEPTERROR[0], c.error);
+    EXPECT_EQ(RESETFPU[0], c.reset_fpu);
+  }
+}
+
+TEST_F(FaultFilter, PrefetchThatFaultsRunsAgain) {
+  const uint8_t prefetch[16] = {0x0F, 0x18, 0x00, 0x90, 0x90, 0x90, 0x90, 0x90,
+                                0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90};
+  MadeUpException e(STATUS_ACCESS_VIOLATION, prefetch);
+  EXPECT_EQ(e.filter(), EXCEPTION_CONTINUE_EXECUTION);
+  EXPECT_EQ(e.record.ExceptionCode, 0u);
+  EXPECT_EQ(CONTEXT_IP(e.context), reinterpret_cast<uintptr_t>(prefetch));  // the same instruction
+  EXPECT_EQ(EXCEPTLEVEL, 0);
+}
+
+TEST_F(FaultFilter, SeventeenthPendingFaultIsLeftToTheSystem) {
+  for (int i = 0; i < 16; ++i) {
+    MadeUpException e(STATUS_INTEGER_DIVIDE_BY_ZERO, store + i % 2);
+    ASSERT_EQ(e.filter(), EXCEPTION_CONTINUE_EXECUTION) << i;
+  }
+  EXPECT_EQ(EXCEPTLEVEL, 16);
+  MadeUpException seventeenth(STATUS_INTEGER_DIVIDE_BY_ZERO, store);
+  EXPECT_EQ(seventeenth.filter(), EXCEPTION_CONTINUE_SEARCH);
+  EXPECT_EQ(seventeenth.record.ExceptionCode, STATUS_INTEGER_DIVIDE_BY_ZERO);
+  EXPECT_EQ(CONTEXT_IP(seventeenth.context), reinterpret_cast<uintptr_t>(store));
+  EXPECT_EQ(EXCEPTLEVEL, 16);
+  EXPECT_EQ(EXCEPTEIP[15], static_cast<const void*>(store + 1));
+}
+
+TEST_F(FaultFilter, FaultOnAnotherStackSegmentIsNotTheProgramsOwn) {
+  MadeUpException e(STATUS_INTEGER_DIVIDE_BY_ZERO, store);
+  SET_CONTEXT_STACK_SEGMENT(e.context, static_cast<uint16_t>(ENTRYSTACKSEGMENT ^ 0x8));
+  EXPECT_EQ(e.filter(), EXCEPTION_CONTINUE_SEARCH);
+  EXPECT_EQ(e.record.ExceptionCode, STATUS_INTEGER_DIVIDE_BY_ZERO);
+  EXPECT_EQ(EXCEPTLEVEL, 0);
+}
+
+}  // namespace
+}  // namespace paramlab
