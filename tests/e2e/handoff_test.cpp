@@ -1,0 +1,415 @@
+// The console hand-off at exit as the listener tool sees it: queries, denials and the screen handed over, on each platform.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <thread>
+
+#include "error_numbers.h"
+#include "platforms.h"
+#include "program_cases.h"
+
+namespace paramlab::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using test::InputFrom;
+using test::OutputTo;
+using test::PtySession;
+
+constexpr uint32_t nobody = 65534;
+
+// A runtime directory of the test's own (XDG_RUNTIME_DIR on Linux), so that the listeners of
+// tests running side by side never meet.
+class RuntimeDir {
+ public:
+  RuntimeDir() {
+    char name[] = "/tmp/paramlab-e2e-runtime-XXXXXX";
+    if (!mkdtemp(name)) ADD_FAILURE() << "mkdtemp failed";
+    path_ = name;
+  }
+  ~RuntimeDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+  std::string windows() const { return path_ + "/paramlab/windows"; }
+
+ private:
+  std::string path_;
+};
+
+struct Message {
+  uint32_t number = 0, wparam = 0, lparam = 0;
+  std::string answer;  // "deny", "pass", "no answer", or empty for the hand-off
+  std::string brief() const {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04X", number);
+    return answer.empty() ? text : std::string(text) + " " + answer;
+  }
+};
+
+struct Screen {
+  uint32_t width = 0, height = 0, x = 0, y = 0, attributes = 0;
+  int32_t length = 0;
+  std::vector<std::string> rows;
+};
+
+// console-listener in the background, with its notes in a file; stopped when the test ends.
+class Listener {
+ public:
+  Listener(const Platform& p, const RuntimeDir& dir, const std::string& take) : p_(p), notes_("listener-" + take) {
+    test::Command c = p.command("console-listener", {"--take", take, "--out", (p.wine ? "Z:" : "") + notes_.path()});
+    c.env.push_back({"XDG_RUNTIME_DIR", dir.path()});
+    test::ExecPlan plan(c);
+    auto report = test::exec_report_pipe();
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      int null = open("/dev/null", O_RDWR);
+      int err = open(errors_.path().c_str(), O_WRONLY | O_TRUNC);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(err, 2);
+      plan.exec_in_child(report.second);
+    }
+    test::await_exec(report, plan);
+    // Ready once it has said which handle it listens on.
+    const auto end = std::chrono::steady_clock::now() + c.timeout;
+    while (notes().find("listening ") == std::string::npos) {
+      int status;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        ADD_FAILURE() << "the listener ended: " << errors_.read();
+        return;
+      }
+      if (std::chrono::steady_clock::now() > end) {
+        ADD_FAILURE() << "the listener did not start: " << errors_.read();
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  ~Listener() {
+    if (pid_ <= 0) return;
+    kill(pid_, p_.wine ? SIGKILL : SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+
+  // The notes with their line ends as LF (the Windows listener writes CR LF).
+  std::string notes() const {
+    std::string text = notes_.read();
+    std::erase(text, '\r');
+    return text;
+  }
+
+  std::vector<Message> messages() const {
+    std::vector<Message> all;
+    std::istringstream in(notes());
+    std::string line;
+    std::regex form(R"(message 0x([0-9A-F]{4}) wParam (\d+) lParam (\d+)(?: -> (.*))?)");
+    while (std::getline(in, line)) {
+      std::smatch m;
+      if (!std::regex_match(line, m, form)) continue;
+      all.push_back({static_cast<uint32_t>(std::stoul(m[1], nullptr, 16)), static_cast<uint32_t>(std::stoul(m[2])),
+                     static_cast<uint32_t>(std::stoul(m[3])), m[4]});
+    }
+    return all;
+  }
+
+  std::optional<Screen> screen() const {
+    std::istringstream in(notes());
+    std::string line;
+    std::optional<Screen> s;
+    while (std::getline(in, line)) {
+      Screen head;
+      if (std::sscanf(line.c_str(), "screen %ux%u cursor %u,%u attributes 0x%X length %d", &head.width, &head.height,
+                      &head.x, &head.y, &head.attributes, &head.length) == 6) {
+        s = head;
+      } else if (s && line.rfind("row ", 0) == 0) {
+        s->rows.push_back(line.substr(line.find('|') + 1));
+      } else if (line.rfind("error: ", 0) == 0) {
+        ADD_FAILURE() << line;
+      }
+    }
+    return s;
+  }
+
+ private:
+  const Platform& p_;
+  TempFile notes_;
+  TempFile errors_{"listener-errors"};
+  pid_t pid_ = -1;
+};
+
+std::vector<std::string> briefs(const std::vector<Message>& messages) {
+  std::vector<std::string> out;
+  for (const Message& m : messages) out.push_back(m.brief());
+  return out;
+}
+
+// The index of the first row of the screen that matches each pattern in turn, or -1.
+int find_block(const std::vector<std::string>& rows, const std::vector<std::string>& patterns) {
+  for (size_t start = 0; start + patterns.size() <= rows.size(); ++start) {
+    size_t k = 0;
+    while (k < patterns.size() && std::regex_match(rows[start + k], std::regex(patterns[k]))) ++k;
+    if (k == patterns.size()) return static_cast<int>(start);
+  }
+  return -1;
+}
+
+// What the queries carry, whichever were sent: the process id with the first, the thread id and the
+// process id with 0xC336, the thread id and the same record with the second 0xC333, 0 with 0xC334.
+void check_parameters(const std::vector<Message>& m, std::optional<uint32_t> pid) {
+  ASSERT_FALSE(m.empty());
+  EXPECT_EQ(m[0].number, 0xC333u);
+  if (pid) EXPECT_EQ(m[0].wparam, *pid);
+  for (size_t i = 1; i < m.size(); ++i) {
+    if (m[i].number == 0xC336) EXPECT_EQ(m[i].lparam, m[0].wparam) << "0xC336 names the process";
+    if (m[i].number == 0xC333) {
+      ASSERT_GE(i, 2u);
+      EXPECT_EQ(m[i].wparam, m[i - 1].wparam) << "the second 0xC333 carries the thread id";
+      EXPECT_EQ(m[i].lparam, m[0].lparam) << "the same record";
+    }
+    if (m[i].number == 0xC334) EXPECT_EQ(m[i].wparam, 0u);
+  }
+}
+
+void check_screen_size(const Platform& p, const Screen& s) {
+  EXPECT_EQ(s.width, 80u);
+  if (!p.wine) EXPECT_EQ(s.height, 300u);
+  EXPECT_EQ(s.attributes, 0x07u);
+  EXPECT_EQ(s.length, static_cast<int32_t>(s.width * s.height * 2));
+}
+
+struct HandoffCase {
+  std::string name;
+  std::string take;                  // the listener's --take
+  std::string program;
+  std::string typed;                 // typed once the program waits ({ENTER} as in the program cases)
+  std::vector<std::string> messages;  // what the listener notes, in order
+  std::vector<std::string> rows;      // consecutive screen rows (regular expressions); empty: no screen
+  int cursor_below = 0;               // the cursor's row, counted from the last of those rows
+  int exit_code = 0;
+};
+
+void PrintTo(const HandoffCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<std::string> stepwise_rows = {"3 4 5", "5 14 5", "7 26 5"};
+
+const std::vector<HandoffCase>& handoff_cases() {
+  static const std::vector<HandoffCase> cases = {
+      // Two queries, 0xC336 last, and nothing else, when nobody takes the console.
+      {"NobodyTakesIt", "none", "stepwise", "{ENTER}", {"C333 pass", "C336 pass"}, {}},
+      // Its three lines and below them the row the echoed Enter started.
+      {"TakenAtTheFirstQuery", "first", "stepwise", "{ENTER}", {"C333 deny", "C334"}, stepwise_rows, 2},
+      {"TakenAtTheSecondQuery", "second", "stepwise", "{ENTER}", {"C333 pass", "C336 deny", "C333 deny", "C334"},
+       stepwise_rows, 2},
+      {"RefusedAtTheSecondQuery", "refuse", "stepwise", "{ENTER}", {"C333 pass", "C336 deny", "C333 pass"}, {}},
+      // The report is written and flushed before the hand-off: it is on the screen, after the echo.
+      {"ReportOfAFailedLarger", "first", "larger", "abc{ENTER}", {"C333 deny", "C334"},
+       {"abc", report_head(io_result::invalid_numeric_format)}, -1, io_result::invalid_numeric_format},
+  };
+  return cases;
+}
+
+void run_on_console(const Platform& p, const HandoffCase& c) {
+  RuntimeDir dir;
+  Listener listener(p, dir, c.take);
+  test::Command command = p.command(c.program);
+  command.env.push_back({"XDG_RUNTIME_DIR", dir.path()});
+  PtySession session(command);
+  if (p.wine) session.wait_for_text(c.program == "stepwise" ? "7 26 5" : "");
+  else session.wait_reading_stdin();
+  session.type(p.keys(c.typed));
+  EXPECT_EQ(session.exit_code(), c.exit_code) << session.screen();
+  const std::vector<Message> messages = listener.messages();
+  EXPECT_EQ(briefs(messages), c.messages) << listener.notes();
+  check_parameters(messages, p.wine ? std::nullopt : std::optional<uint32_t>(session.pid()));
+  std::optional<Screen> screen = listener.screen();
+  ASSERT_EQ(screen.has_value(), !c.rows.empty()) << listener.notes();
+  if (!screen) return;
+  check_screen_size(p, *screen);
+  int top = find_block(screen->rows, c.rows);
+  ASSERT_GE(top, 0) << listener.notes();
+  if (c.cursor_below >= 0) {
+    EXPECT_EQ(screen->y, static_cast<uint32_t>(top + c.rows.size() - 1 + c.cursor_below)) << listener.notes();
+    EXPECT_EQ(screen->x, 0u);
+  }
+}
+
+void wait_for_raw_terminal(const PtySession& session) {
+  int fd = open(session.slave_path().c_str(), O_RDONLY | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  termios mode{};
+  while (tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ICANON) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  close(fd);
+  EXPECT_FALSE(mode.c_lflag & ICANON) << "Wine's console never took the terminal";
+}
+
+// Standard output in a file while the program runs in a terminal: the screen is read through the
+// terminal ("CONOUT$") and holds only the echoed Enter, not the redirected lines.
+void run_redirected_in_terminal(const Platform& p) {
+  RuntimeDir dir;
+  Listener listener(p, dir, "first");
+  TempFile out("handoff-redirected");
+  test::Command command{.argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" > " + out.path()}};
+  command.env.push_back({"XDG_RUNTIME_DIR", dir.path()});
+  if (p.wine) {
+    test::shared_wine_prefix().ensure_server();
+    for (auto& e : test::shared_wine_prefix().env()) command.env.push_back(e);
+    command.argv.push_back("wine");
+    command.timeout = std::chrono::seconds(90);
+  }
+  command.argv.push_back(p.program_path("stepwise"));
+  PtySession session(command);
+  // Nothing shows before the wait. Wine's console has the terminal once it left canonical mode
+  // (the session knows Wine only when it starts it itself).
+  if (p.wine) wait_for_raw_terminal(session);
+  else session.wait_reading_stdin();
+  session.type(p.keys("{ENTER}"));
+  EXPECT_EQ(session.exit_code(), 0);
+  EXPECT_EQ(out.read(), "3 4 5\r\n5 14 5\r\n7 26 5\r\n");
+  EXPECT_EQ(briefs(listener.messages()), (std::vector<std::string>{"C333 deny", "C334"})) << listener.notes();
+  std::optional<Screen> screen = listener.screen();
+  ASSERT_TRUE(screen) << listener.notes();
+  check_screen_size(p, *screen);
+  EXPECT_EQ(find_block(screen->rows, {"3 4 5"}), -1) << listener.notes();
+  EXPECT_EQ(screen->y, 1u) << listener.notes();
+}
+
+// No terminal at all: the listener takes the console, and no screen follows.
+void run_without_terminal(const Platform& p) {
+  RuntimeDir dir;
+  Listener listener(p, dir, "first");
+  test::Command command = p.command("stepwise");
+  command.env.push_back({"XDG_RUNTIME_DIR", dir.path()});
+  test::RunResult r = test::run_redirected(command, InputFrom::bytes("\r\n"), OutputTo::pipe());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "3 4 5\r\n5 14 5\r\n7 26 5\r\n");
+  EXPECT_EQ(briefs(listener.messages()), (std::vector<std::string>{"C333 deny"})) << listener.notes();
+}
+
+class LinuxHandoff : public ::testing::TestWithParam<HandoffCase> {};
+class WindowsHandoff : public ::testing::TestWithParam<HandoffCase> {};
+TEST_P(LinuxHandoff, OnTheConsole) { run_on_console(linux_platform(), GetParam()); }
+TEST_P(WindowsHandoff, OnTheConsole) { run_on_console(windows_platform(), GetParam()); }
+auto handoff_name = [](const ::testing::TestParamInfo<HandoffCase>& i) { return i.param.name; };
+INSTANTIATE_TEST_SUITE_P(Cases, LinuxHandoff, ::testing::ValuesIn(handoff_cases()), handoff_name);
+INSTANTIATE_TEST_SUITE_P(Cases, WindowsHandoff, ::testing::ValuesIn(handoff_cases()), handoff_name);
+
+TEST(LinuxHandoff, RedirectedOutputIsNotOnTheScreen) { run_redirected_in_terminal(linux_platform()); }
+TEST(WindowsHandoff, RedirectedOutputIsNotOnTheScreen) { run_redirected_in_terminal(windows_platform()); }
+TEST(LinuxHandoff, NoTerminalNoScreen) { run_without_terminal(linux_platform()); }
+TEST(WindowsHandoff, NoTerminalNoScreen) { run_without_terminal(windows_platform()); }
+
+// A listener that never answers holds each query only until the sender's time-out.
+TEST(LinuxHandoff, AListenerThatNeverAnswersDoesNotHoldTheExit) {
+  RuntimeDir dir;
+  Listener listener(linux_platform(), dir, "mute");
+  test::Command command = linux_platform().command("stepwise");
+  command.env.push_back({"XDG_RUNTIME_DIR", dir.path()});
+  test::RunResult r = test::run_redirected(command, InputFrom::bytes("\n"), OutputTo::pipe());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(briefs(listener.messages()), (std::vector<std::string>{"C333 no answer", "C336 no answer"}))
+      << listener.notes();
+}
+
+// The directory of listeners is used only when each of its levels is the user's alone.
+TEST(LinuxHandoff, ADirectoryWithTheWrongOwnerOrModeIsNotUsed) {
+  struct Case {
+    const char* name;
+    void (*spoil)(const RuntimeDir&);
+    bool needs_root;
+  };
+  const Case cases[] = {
+      {"others may enter the windows directory", [](const RuntimeDir& d) { chmod(d.windows().c_str(), 0755); }, false},
+      {"the group may write the paramlab directory",
+       [](const RuntimeDir& d) { chmod((d.path() + "/paramlab").c_str(), 0770); }, false},
+      {"the windows directory is a link",
+       [](const RuntimeDir& d) {
+         fs::rename(d.windows(), d.windows() + "-real");
+         fs::create_directory_symlink("windows-real", d.windows());
+       },
+       false},
+      {"another user owns the windows directory",
+       [](const RuntimeDir& d) { EXPECT_EQ(chown(d.windows().c_str(), nobody, nobody), 0); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_root && geteuid() != 0) continue;
+    RuntimeDir dir;
+    Listener listener(linux_platform(), dir, "first");
+    c.spoil(dir);
+    test::Command command = linux_platform().command("stepwise");
+    command.env.push_back({"XDG_RUNTIME_DIR", dir.path()});
+    PtySession session(command);
+    session.wait_reading_stdin();
+    session.enter();
+    EXPECT_EQ(session.exit_code(), 0);
+    EXPECT_TRUE(listener.messages().empty()) << listener.notes();
+  }
+}
+
+// A socket in the directory that another user listens on is never sent a request: bound here, it
+// listens after its process has become that user. The queries go on to the user's own listener.
+TEST(LinuxHandoff, AListenerOfAnotherUserIsNotSpokenTo) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to listen as another user";
+  RuntimeDir dir;
+  Listener own(linux_platform(), dir, "none");
+  int got[2];
+  ASSERT_EQ(pipe(got), 0);
+  pid_t stranger = fork();
+  if (stranger == 0) {
+    int s = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s/1", dir.windows().c_str());
+    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || setgid(nobody) != 0 ||
+        setuid(nobody) != 0 || listen(s, 4) != 0)
+      _exit(1);
+    if (write(got[1], "L", 1) != 1) _exit(1);
+    for (;;) {
+      int peer = accept(s, nullptr, nullptr);
+      char request[24];
+      // Whatever arrives is reported; a denial would take the console if it were believed.
+      if (recv(peer, request, sizeof request, 0) > 0 && write(got[1], "R", 1) != 1) _exit(1);
+      const char deny[4] = {0x44, 0x51, 0x4D, 0x42};
+      send(peer, deny, sizeof deny, MSG_NOSIGNAL);
+      close(peer);
+    }
+  }
+  close(got[1]);
+  char ready = 0;
+  ASSERT_EQ(read(got[0], &ready, 1), 1);
+  ASSERT_EQ(ready, 'L');
+  test::Command command = linux_platform().command("stepwise");
+  command.env.push_back({"XDG_RUNTIME_DIR", dir.path()});
+  test::RunResult r = test::run_redirected(command, InputFrom::bytes("\n"), OutputTo::pipe());
+  kill(stranger, SIGKILL);
+  waitpid(stranger, nullptr, 0);
+  EXPECT_EQ(r.exit_code, 0);
+  fcntl(got[0], F_SETFL, O_NONBLOCK);
+  EXPECT_NE(read(got[0], &ready, 1), 1) << "the stranger was sent a request";
+  close(got[0]);
+  EXPECT_EQ(briefs(own.messages()), (std::vector<std::string>{"C333 pass", "C336 pass"})) << own.notes();
+}
+
+}  // namespace
+}  // namespace paramlab::e2e

@@ -1,0 +1,65 @@
+// The listener's platform-free part: its options, how it answers each message, and the screen it prints.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace listener {
+
+constexpr uint32_t msg_start_communication = 0xC333;
+constexpr uint32_t msg_console_info = 0xC334;
+constexpr uint32_t msg_thread_query = 0xC336;
+constexpr int32_t query_deny = 0x424D5144;
+
+// Which query the listener denies to take the console.
+enum class Take {
+  first,   // the first 0xC333 (the one with the process id)
+  second,  // lets the first pass, denies 0xC336 and then the second 0xC333
+  refuse,  // lets the first pass, denies 0xC336, lets the second pass: never takes the console
+  none,    // lets everything pass, only notes what comes
+  mute,    // never answers (Linux: the sender's time-out)
+};
+
+struct Options {
+  Take take = Take::first;
+  std::string out;      // the file the notes go to (appended); empty: standard output
+  bool once = false;    // ends after the first screen
+  uint32_t handle = 0;  // Linux: the socket's handle; 0: the process id
+};
+
+// Parses the command line; false with a message for the user when it is wrong.
+bool parse_options(int argc, char** argv, Options& options, std::string& error);
+extern const char* const usage;
+
+// Reaching the memory of the program that talks to the listener.
+class Memory {
+ public:
+  virtual ~Memory() = default;
+  virtual bool write(uint32_t pid, uint32_t address, const void* data, size_t size) = 0;
+  virtual bool read(uint32_t pid, uint32_t address, void* data, size_t size) = 0;
+};
+
+// The listener's state across the messages of one exiting program.
+class Session {
+ public:
+  Session(const Options& options, uint32_t own_handle, std::FILE* out, Memory& memory)
+      : options_(options), own_handle_(own_handle), out_(out), memory_(memory) {}
+
+  // The answer to one message; done is set when the listener is to end (once, after a screen).
+  int32_t answer(uint32_t message, uint32_t wparam, uint32_t lparam, bool& done);
+
+ private:
+  bool take(uint32_t pid, uint32_t record);
+  void print_screen(uint32_t pid, uint32_t record);
+
+  Options options_;
+  uint32_t own_handle_;
+  std::FILE* out_;
+  Memory& memory_;
+  uint32_t taken_pid_ = 0;      // the process whose console was taken
+  uint32_t named_pid_ = 0;      // the process the last denied 0xC336 named
+  bool second_pending_ = false;  // a 0xC336 was denied: the next 0xC333 is the second query
+};
+
+}  // namespace listener
