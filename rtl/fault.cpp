@@ -4,6 +4,7 @@
 
 #include "cleanup.h"
 #include "error_numbers.h"
+#include "lineinfo.h"
 #include "system.h"
 
 namespace paramlab {
@@ -102,5 +103,7 @@ extern "C" void JUMPTOHANDLEERRORFRAME_BODY(void* fault_frame) {
   // The faulting instruction is no call: an exception cannot be unwound through its function's
   // tables, so a fault ends the program at once instead of unwinding into clean-up frames.
   CLEANUPFRAMES = 0;
+  // The report names the statement of the faulting instruction itself, not the one before it.
+  FAULTADDR = ADDR;
   HANDLEERRORADDRFRAME(ERR, ADDR, frame);
 }

@@ -45,10 +45,12 @@ test::RunResult run_tool(const Platform& p, const std::string& name, std::vector
   return r;
 }
 
-// What the toolchain's addr2line says of the byte before a return address: function, file, line.
-void agrees_with_addr2line(const Platform& p, const std::string& exe, const std::string& address, const Where& w) {
+// What the toolchain's addr2line says of the byte before a return address (or of a fault address
+// itself): function, file, line.
+void agrees_with_addr2line(const Platform& p, const std::string& exe, const std::string& address, const Where& w,
+                           int back_by = 1) {
   std::ostringstream back;
-  back << std::hex << (std::stoull(address, nullptr, 16) - 1);
+  back << std::hex << (std::stoull(address, nullptr, 16) - back_by);
   std::vector<std::string> lines = split_lines(run_tool(p, "addr2line", {"-f", "-C", "-e", exe, back.str()}).out);
   ASSERT_EQ(lines.size(), 2u) << address;
   const std::string& function = lines[0];
@@ -101,6 +103,28 @@ void procedure_fails_its_check(const Platform& p) {
                 {"program_main", line_of(CHILD, "mark: the body's call"), CHILD},
                 entry_routine(p)});
 }
+
+// A fault is named by the statement of the faulting instruction, which here starts its statement:
+// the byte before it belongs to the statement before.
+void fault_names_its_own_statement(const Platform& p) {
+  const char* source = "tests/children/faults.cpp";
+  test::Command cmd = p.child("illegal");
+  cmd.argv[0] = p.child_dir + "/child_faults" + (p.wine ? ".exe" : "");
+  test::RunResult r = test::run_redirected(cmd, InputFrom::dev_null(), OutputTo::pipe());
+  EXPECT_EQ(r.exit_code, run_error::access_violation) << r.out;
+  std::vector<std::string> lines = split_lines(r.out);
+  ASSERT_GT(lines.size(), 2u) << r.out;
+  std::vector<Report> reports = parse_reports(lines, 2);  // after the child's two lines of addresses
+  ASSERT_EQ(reports.size(), 1u) << r.out;
+  Where fault{"illegal", line_of(source, "asm volatile(\"ud2\")"), source};
+  EXPECT_EQ(reports[0].address_info, info(fault)) << r.out;
+  agrees_with_addr2line(p, cmd.argv[0], reports[0].address, fault, 0);
+  ASSERT_FALSE(reports[0].frames.empty()) << r.out;
+  EXPECT_EQ(reports[0].frame_info[0].rfind("  illegal_caller,  line ", 0), 0u) << r.out;
+}
+
+TEST(LinuxLineInfo, FaultNamesItsOwnStatement) { fault_names_its_own_statement(linux_platform()); }
+TEST(WindowsLineInfo, FaultNamesItsOwnStatement) { fault_names_its_own_statement(windows_platform()); }
 
 // A read of the executable that fails while the report looks up its first line is a run-time error
 // of its own: the first report stops after its head, and a second one, all plain, gives the new number.
