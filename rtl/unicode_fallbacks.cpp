@@ -159,13 +159,17 @@ LPWSTR WINAPI FAKE_CHARUPPERW(LPWSTR LPSZ) {
 // The two records have the same layout; the text fields then point to 8-bit text.
 VOID WINAPI FAKE_GETSTARTUPINFOW(LPSTARTUPINFOW P) { GetStartupInfoA(reinterpret_cast<LPSTARTUPINFOA>(P)); }
 
-// A block of its own, never released, also for an empty command line.
+// One block for the run, built at the first call and never released, also for an empty command
+// line: the command line does not change, and a block per call would be lost at every call.
 LPWSTR WINAPI FAKE_GETCOMMANDLINEW() {
-  const char* line = GetCommandLineA();
-  WideString wide = widen(line, line ? std::strlen(line) : 0);
-  char16_t* block = new char16_t[static_cast<size_t>(wide.length()) + 1];
-  std::copy_n(wide.data(), wide.length(), block);
-  block[wide.length()] = 0;
+  static char16_t* const block = [] {
+    const char* line = GetCommandLineA();
+    WideString wide = widen(line, line ? std::strlen(line) : 0);
+    char16_t* made = new char16_t[static_cast<size_t>(wide.length()) + 1];
+    std::copy_n(wide.data(), wide.length(), made);
+    made[wide.length()] = 0;
+    return made;
+  }();
   return reinterpret_cast<LPWSTR>(block);
 }
 

@@ -23,19 +23,21 @@ volatile int32_t zero = 0;
 volatile double zero_point_zero = 0.0;
 int32_t* volatile nowhere = nullptr;
 
-// Each fault sits in a small procedure of its own, called from another.
-[[gnu::noinline]] void divide() { zero = 100 / zero; }
+// Each fault sits in a small procedure of its own, called from another. The faults are the point,
+// so the checked build's own checks stay out of them: the processor must meet each one.
+#define FAULTING [[gnu::noinline, gnu::no_sanitize("address", "undefined")]]
+FAULTING void divide() { zero = 100 / zero; }
 [[gnu::noinline]] void divide_caller() { divide(); }
-[[gnu::noinline]] void divide_float() { zero_point_zero = 1.0 / zero_point_zero; }
+FAULTING void divide_float() { zero_point_zero = 1.0 / zero_point_zero; }
 [[gnu::noinline]] void divide_float_caller() { divide_float(); }
-[[gnu::noinline]] void write_null() { *nowhere = 1; }
+FAULTING void write_null() { *nowhere = 1; }
 [[gnu::noinline]] void write_null_caller() { write_null(); }
-[[gnu::noinline]] void illegal() {
+FAULTING void illegal() {
   zero = 1;
   asm volatile("ud2");
 }
 [[gnu::noinline]] void illegal_caller() { illegal(); }
-[[gnu::noinline]] void recurse(int32_t depth) {
+FAULTING void recurse(int32_t depth) {
   volatile char frame[64];
   frame[0] = static_cast<char>(depth);
   if (zero == 0) recurse(depth + 1);  // always: zero stays 0

@@ -58,21 +58,24 @@ volatile int zero = 0;
 volatile double zero_point_zero = 0.0;
 int* volatile nowhere = nullptr;
 
-[[gnu::noinline]] int recurse(int depth) {
+// The faults are the point, so the checked build's own checks stay out of them.
+#define FAULTING [[gnu::noinline, gnu::no_sanitize("address", "undefined")]]
+
+FAULTING int recurse(int depth) {
   volatile char frame[256];
   frame[0] = static_cast<char>(depth);
   return zero == 0 ? recurse(depth + 1) + frame[0] : 0;
 }
 
-void divide_integers() { zero = 100 / zero; }  // not 1 / x, which compiles to no division
-void divide_floats() {
+FAULTING void divide_integers() { zero = 100 / zero; }  // not 1 / x, which compiles to no division
+FAULTING void divide_floats() {
   uint32_t unmask_zero_divide = 0x1F80 & ~0x200u;
   asm volatile("ldmxcsr %0" : : "m"(unmask_zero_divide));
   zero_point_zero = 1.0 / zero_point_zero;
 }
-void write_null() { *nowhere = 1; }
-void read_null() { zero = *nowhere; }
-void illegal() { asm volatile("ud2"); }
+FAULTING void write_null() { *nowhere = 1; }
+FAULTING void read_null() { zero = *nowhere; }
+FAULTING void illegal() { asm volatile("ud2"); }
 void overflow_the_stack() { zero = recurse(0); }
 
 TEST(PosixFaultDeathTest, EachFaultReachesTheFilterAndResumesWhereItSays) {

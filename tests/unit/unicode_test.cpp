@@ -134,6 +134,7 @@ TEST_F(Wide, NameFallbacksCutTheirCopiesToTheCapacity) {
   const char* narrow = GetCommandLineA();
   WIN32ANSI2WIDEMOVE(narrow, widened, static_cast<int32_t>(std::string(narrow).size()));
   EXPECT_EQ(line, text_of(widened));
+  EXPECT_EQ(FAKE_GETCOMMANDLINEW(), FAKE_GETCOMMANDLINEW()) << "one block for the run, not one per call";
 }
 
 TEST_F(Wide, FileFallbacksActThroughTheEightBitFunctions) {
