@@ -8,15 +8,19 @@ namespace paramlab {
 // Number of clean-up frames active on this thread; a run-time error raised while one is active
 // unwinds into the innermost instead of halting at once.
 extern constinit thread_local int CLEANUPFRAMES;
+// The frame of the routine that holds the outermost active clean-up frame. An error unwinds every
+// frame below it before the report walks the stack, so the walk starts at this one.
+extern constinit thread_local void* CLEANUPBASE;
 
 // The exception a run-time error raises; it carries no object, only the error state already recorded.
 struct RunErrorUnwind {};
 
 // Runs body inside a clean-up frame. Its temporaries are released as the error unwinds; when this is
 // the outermost frame, the program ends through DOUNHANDLEDEXCEPTION, otherwise the error goes on.
+// Always inlined, so that the frame it records is the frame of the routine that uses it.
 template <class Body>
-inline void with_cleanup_frame(Body&& body) {
-  ++CLEANUPFRAMES;
+[[gnu::always_inline]] inline void with_cleanup_frame(Body&& body) {
+  if (CLEANUPFRAMES++ == 0) CLEANUPBASE = __builtin_frame_address(0);
   try {
     body();
   } catch (...) {
@@ -29,8 +33,8 @@ inline void with_cleanup_frame(Body&& body) {
 // Runs body inside a clean-up frame that catches everything: an error ends the body quietly and is
 // discarded, which clears ERRORADDR. Returns false when the body was ended that way.
 template <class Body>
-inline bool with_catching_frame(Body&& body) {
-  ++CLEANUPFRAMES;
+[[gnu::always_inline]] inline bool with_catching_frame(Body&& body) {
+  if (CLEANUPFRAMES++ == 0) CLEANUPBASE = __builtin_frame_address(0);
   try {
     body();
   } catch (...) {

@@ -12,6 +12,7 @@ void* ERRORBASE = nullptr;
 TERRORPROC ERRORPROC = nullptr;
 bool STACKERROR = false;
 constinit thread_local int CLEANUPFRAMES = 0;
+constinit thread_local void* CLEANUPBASE = nullptr;
 
 uint8_t ERROR_EXIT_CODE(uint32_t number) {
   // An error never ends the program with the code of success.
@@ -27,7 +28,17 @@ uint8_t ERROR_EXIT_CODE(uint32_t number) {
   ERRORCODE = static_cast<uint16_t>(ERRNO);
   ERRORADDR = ADDR;
   ERRORBASE = FRAME;
-  if (CLEANUPFRAMES > 0) throw RunErrorUnwind{};
+  if (CLEANUPFRAMES > 0) {
+    // The frames below the routine that holds the outermost clean-up frame are gone by the time
+    // the report walks the stack (it would read whatever has been written there since): the walk
+    // starts at the first frame that stays. Each step rises, or the walk ends.
+    const auto base = reinterpret_cast<uintptr_t>(CLEANUPBASE);
+    while (ERRORBASE && reinterpret_cast<uintptr_t>(ERRORBASE) < base) {
+      void* caller = GET_CALLER_FRAME(ERRORBASE);
+      ERRORBASE = reinterpret_cast<uintptr_t>(caller) > reinterpret_cast<uintptr_t>(ERRORBASE) ? caller : nullptr;
+    }
+    throw RunErrorUnwind{};
+  }
   HALT(ERROR_EXIT_CODE(ERRORCODE));
 }
 

@@ -12,7 +12,7 @@ using namespace paramlab;
 
 namespace {
 
-void say(const char* text) {
+[[gnu::noinline]] void say(const char* text) {
   write_text_shortstr(0, get_output(), text);
   io_check();
   writeln_end(get_output());

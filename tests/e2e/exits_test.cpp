@@ -49,7 +49,7 @@ const std::vector<ChildCase>& child_cases() {
       {"ChainOutsideTheStackEnds", "badchain", "", {{run_error::invalid_pointer, 1}}, run_error::invalid_pointer},
       {"ErrorDuringTheDumpEndsItQuietly", "dumperror", "", {{run_error::range_check, 1}}, run_error::range_check},
       {"ErrorDuringTheReportStartsASecond", "reporterror", "", {{run_error::range_check, -2}, {run_error::invalid_pointer, -1}}, run_error::invalid_pointer},
-      {"ErrorInsideATextWrite", "writeerror", "", {{run_error::invalid_pointer, -1}}, run_error::invalid_pointer},
+      {"ErrorInsideATextWrite", "writeerror", "", {{run_error::invalid_pointer, 3}}, run_error::invalid_pointer},
       {"ErrorInAnExitProcedure", "nested", "body ends\r\nexit proc fails\r\n", {{run_error::range_check, -1}}, run_error::range_check},
       {"ErrorBeforeTheStandardFilesShowsNothing", "early", "", {}, run_error::no_wide_functions, "", true},
   };
