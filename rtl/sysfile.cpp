@@ -121,8 +121,11 @@ int32_t read_8bit(uint32_t H, char16_t* ADDR, int32_t LEN, bool seekable) {
   uint32_t tail = at_end ? 0 : ansi_incomplete_tail(buffer.get(), N);
   hand_back(H, seekable, buffer.get() + N - tail, tail);
   if (N == tail) return 0;
-  return MULTIBYTETOWIDECHAR(CP_ACP, MB_PRECOMPOSED, reinterpret_cast<LPCCH>(buffer.get()),
-                             static_cast<int>(N - tail), os_wide(ADDR), static_cast<int>(N));
+  int converted = MULTIBYTETOWIDECHAR(CP_ACP, MB_PRECOMPOSED, reinterpret_cast<LPCCH>(buffer.get()),
+                                      static_cast<int>(N - tail), os_wide(ADDR), static_cast<int>(N));
+  // Bytes were read but none delivered: an error, never the end of the input.
+  if (converted <= 0) fail_from_last_error();
+  return std::max(converted, 0);
 }
 
 int32_t read_utf8(uint32_t H, char16_t* ADDR, int32_t LEN, bool seekable) {

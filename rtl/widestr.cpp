@@ -5,7 +5,9 @@
 
 #include "error_numbers.h"
 #include "osapi.h"
+#include "sysos.h"
 #include "system.h"
+#include "text.h"
 #include "unicode.h"
 
 namespace paramlab {
@@ -99,6 +101,20 @@ void INITWIDESTRINGMANAGER() {
   WIDESTRINGMANAGER.LOWERWIDESTRINGPROC = DEFAULTWIDELOWER;
 }
 
+namespace {
+
+// A conversion the system refused: the text is not passed on as empty or as zeros with success,
+// the text operation that asked for it fails with the system's error (an earlier error stands).
+template <class Text>
+void conversion_failed(Text& dest) {
+  dest = Text();
+  if (INOUTRES != 0) return;
+  ERRNO = static_cast<int32_t>(GetLastError());
+  ERRNO2INOUTRES();
+}
+
+}  // namespace
+
 void WIN32WIDE2ANSIMOVE(const char16_t* SOURCE, std::string& DEST, int32_t LEN) {
   if (LEN <= 0) {
     DEST.clear();
@@ -106,7 +122,8 @@ void WIN32WIDE2ANSIMOVE(const char16_t* SOURCE, std::string& DEST, int32_t LEN) 
   }
   int needed = WIDECHARTOMULTIBYTE(CP_ACP, 0, os_wide(SOURCE), LEN, nullptr, 0, nullptr, nullptr);
   DEST.resize(static_cast<size_t>(std::max(needed, 0)));
-  if (needed > 0) WIDECHARTOMULTIBYTE(CP_ACP, 0, os_wide(SOURCE), LEN, DEST.data(), needed, nullptr, nullptr);
+  if (needed <= 0 || WIDECHARTOMULTIBYTE(CP_ACP, 0, os_wide(SOURCE), LEN, DEST.data(), needed, nullptr, nullptr) != needed)
+    conversion_failed(DEST);
 }
 
 void WIN32ANSI2WIDEMOVE(const char* SOURCE, WideString& DEST, int32_t LEN) {
@@ -116,7 +133,8 @@ void WIN32ANSI2WIDEMOVE(const char* SOURCE, WideString& DEST, int32_t LEN) {
   }
   int needed = MULTIBYTETOWIDECHAR(CP_ACP, MB_PRECOMPOSED, SOURCE, LEN, nullptr, 0);
   DEST.set_length(std::max(needed, 0));
-  if (needed > 0) MULTIBYTETOWIDECHAR(CP_ACP, MB_PRECOMPOSED, SOURCE, LEN, os_wide(DEST.data()), needed);
+  if (needed <= 0 || MULTIBYTETOWIDECHAR(CP_ACP, MB_PRECOMPOSED, SOURCE, LEN, os_wide(DEST.data()), needed) != needed)
+    conversion_failed(DEST);
 }
 
 // An empty string comes back as it is, without a system call.
