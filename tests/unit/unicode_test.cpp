@@ -129,7 +129,10 @@ TEST_F(Wide, NameFallbacksCutTheirCopiesToTheCapacity) {
   EXPECT_GT(FAKE_GETCURRENTDIRECTORYW(2, os_wide(tiny)), 2u);
   EXPECT_EQ(std::u16string(tiny, 3), u"ZZZ");
 
-  std::u16string line(reinterpret_cast<const char16_t*>(FAKE_GETCOMMANDLINEW()));
+  // The block is the caller's for good; the test gives it back, so that the leak check stays quiet.
+  char16_t* block = reinterpret_cast<char16_t*>(FAKE_GETCOMMANDLINEW());
+  std::u16string line(block);
+  delete[] block;
   WideString widened;
   const char* narrow = GetCommandLineA();
   WIN32ANSI2WIDEMOVE(narrow, widened, static_cast<int32_t>(std::string(narrow).size()));
