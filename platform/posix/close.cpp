@@ -6,12 +6,14 @@
 #include "console.h"
 #include "file_share.h"
 #include "handles.h"
+#include "inject.h"
 #include "posix_error.h"
 
 using namespace posix_layer;
 
 // Emulates CloseHandle for file handles; an interrupted close() has still closed. Nothing is left out.
 BOOL WINAPI CloseHandle(HANDLE hObject) {
+  if (DWORD e = injected_error(Call::CloseHandle)) return fail_with(e);
   int fd = fd_of(hObject);
   if (fd >= 0) {
     forget_console_input(fd);

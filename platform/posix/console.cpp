@@ -12,6 +12,7 @@
 
 #include "console.h"
 #include "handles.h"
+#include "inject.h"
 #include "posix_error.h"
 #include "screen_buffer.h"
 #include "utf8.h"
@@ -118,6 +119,7 @@ BOOL WINAPI GetConsoleMode(HANDLE hConsoleHandle, LPDWORD lpMode) {
 BOOL WINAPI WriteConsoleW(HANDLE hConsoleOutput, const VOID* lpBuffer, DWORD nNumberOfCharsToWrite,
                           LPDWORD lpNumberOfCharsWritten, LPVOID) {
   if (lpNumberOfCharsWritten) *lpNumberOfCharsWritten = 0;
+  if (DWORD e = injected_error(Call::WriteConsoleW)) return fail_with(e);
   int fd = console_fd(hConsoleOutput);
   if (fd < 0) return FALSE;
   std::string bytes;
@@ -169,6 +171,7 @@ void keep_pending(int fd, PendingInput&& in) {
 BOOL WINAPI ReadConsoleW(HANDLE hConsoleInput, LPVOID lpBuffer, DWORD nNumberOfCharsToRead,
                          LPDWORD lpNumberOfCharsRead, LPVOID) {
   if (lpNumberOfCharsRead) *lpNumberOfCharsRead = 0;
+  if (DWORD e = injected_error(Call::ReadConsoleW)) return fail_with(e);
   int fd = console_fd(hConsoleInput);
   if (fd < 0) return FALSE;
   if (nNumberOfCharsToRead == 0) return TRUE;

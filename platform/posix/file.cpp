@@ -9,6 +9,7 @@
 
 #include "file_share.h"
 #include "handles.h"
+#include "inject.h"
 #include "posix_error.h"
 #include "utf8.h"
 
@@ -139,6 +140,10 @@ HANDLE open_file(const char* given, DWORD access, DWORD share_mode, const SECURI
 // Emulates GetFileType by fstat: character devices are CHAR, files, directories and block devices
 // DISK, FIFOs and sockets PIPE. Nothing is left out.
 DWORD WINAPI GetFileType(HANDLE hFile) {
+  if (DWORD e = injected_error(Call::GetFileType)) {
+    fail_with(e);
+    return FILE_TYPE_UNKNOWN;
+  }
   struct stat st;
   if (fstat(fd_of(hFile), &st) != 0) {
     fail_from_errno();
@@ -156,6 +161,7 @@ DWORD WINAPI GetFileType(HANDLE hFile) {
 BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
                      LPOVERLAPPED lpOverlapped) {
   if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
+  if (DWORD e = injected_error(Call::ReadFile)) return fail_with(e);
   if (lpOverlapped) return fail_with(ERROR_INVALID_PARAMETER);
   int fd = fd_of(hFile);
   ssize_t done = read_uninterrupted(fd, lpBuffer, nNumberOfBytesToRead);
@@ -169,6 +175,7 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                       LPOVERLAPPED lpOverlapped) {
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
+  if (DWORD e = injected_error(Call::WriteFile)) return fail_with(e);
   if (lpOverlapped) return fail_with(ERROR_INVALID_PARAMETER);
   int fd = fd_of(hFile);
   if (!write_all(fd, lpBuffer, nNumberOfBytesToWrite)) return fail_transfer(fd);
@@ -179,6 +186,10 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
 // Emulates SetFilePointer: a signed 32-bit distance, or 64 bits with the high part; without one, a
 // new position past 32 bits fails (87) and the position stays. Nothing is left out.
 DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod) {
+  if (DWORD e = injected_error(Call::SetFilePointer)) {
+    fail_with(e);
+    return INVALID_SET_FILE_POINTER;
+  }
   int fd = fd_of(hFile);
   int64_t distance = lpDistanceToMoveHigh
                          ? static_cast<int64_t>(*lpDistanceToMoveHigh) * 0x100000000 + static_cast<DWORD>(lDistanceToMove)
@@ -200,6 +211,7 @@ DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistance
 // Emulates SetFilePointerEx with lseek; the new position is optional. Nothing is left out.
 BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEGER lpNewFilePointer,
                              DWORD dwMoveMethod) {
+  if (DWORD e = injected_error(Call::SetFilePointerEx)) return fail_with(e);
   off_t position = seek(fd_of(hFile), liDistanceToMove.QuadPart, dwMoveMethod);
   if (position < 0) return FALSE;
   if (lpNewFilePointer) lpNewFilePointer->QuadPart = position;
@@ -214,6 +226,10 @@ BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARG
 HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                           LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                           DWORD dwFlagsAndAttributes, HANDLE) {
+  if (DWORD e = injected_error(Call::CreateFileA)) {
+    fail_with(e);
+    return INVALID_HANDLE_VALUE;
+  }
   return open_file(lpFileName, dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition,
                    dwFlagsAndAttributes);
 }
@@ -222,6 +238,10 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
 HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                           LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                           DWORD dwFlagsAndAttributes, HANDLE) {
+  if (DWORD e = injected_error(Call::CreateFileW)) {
+    fail_with(e);
+    return INVALID_HANDLE_VALUE;
+  }
   if (!lpFileName)
     return open_file(nullptr, dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition,
                      dwFlagsAndAttributes);

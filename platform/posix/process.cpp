@@ -12,6 +12,7 @@
 
 #include "cmdline.h"
 #include "handles.h"
+#include "inject.h"
 #include "posix_error.h"
 #include "utf8.h"
 
@@ -59,6 +60,7 @@ HANDLE WINAPI GetStdHandle(DWORD nStdHandle) {
 // the code, so a non-zero code whose low 8 bits are 0 exits with 255, never as success.
 // Leaves out the DLL detach notifications.
 VOID WINAPI ExitProcess(UINT uExitCode) {
+  report_injection_counts();
 #if defined(__SANITIZE_ADDRESS__)
   // _exit skips the leak check an address-checked build makes at exit: make it here.
   __lsan_do_leak_check();

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "inject.h"
 #include "posix_error.h"
 #include "utf8.h"
 #include "utf_units.h"
@@ -103,6 +104,7 @@ BOOL WINAPI IsDBCSLeadByte(BYTE) { return FALSE; }
 // and MB_ERR_INVALID_CHARS (1004 for them); bytes another code page leaves undefined become U+FFFD.
 int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr, int cbMultiByte,
                                LPWSTR lpWideCharStr, int cchWideChar) {
+  if (DWORD e = injected_error(Call::MultiByteToWideChar)) return fail_with(e);
   if (!lpMultiByteStr || cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 || (cchWideChar > 0 && !lpWideCharStr))
     return fail_with(ERROR_INVALID_PARAMETER);
   if (dwFlags & ~static_cast<DWORD>(MB_PRECOMPOSED | MB_ERR_INVALID_CHARS)) return fail_with(ERROR_INVALID_FLAGS);
@@ -131,6 +133,7 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteSt
 // mapping (never done, as WC_NO_BEST_FIT_CHARS asks) and the composition flags (ignored).
 int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int cchWideChar, LPSTR lpMultiByteStr,
                                int cbMultiByte, LPCCH lpDefaultChar, LPBOOL lpUsedDefaultChar) {
+  if (DWORD e = injected_error(Call::WideCharToMultiByte)) return fail_with(e);
   if (!lpWideCharStr || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 || (cbMultiByte > 0 && !lpMultiByteStr))
     return fail_with(ERROR_INVALID_PARAMETER);
   size_t length = cchWideChar == -1 ? std::char_traits<char16_t>::length(lpWideCharStr) + 1
@@ -187,6 +190,10 @@ StringHead* allocate_low(size_t size) {
 // Emulates SysAllocStringLen: ui units from strIn (zeros when it is null) and a NUL, after the
 // 32-bit byte length; a large string below 2 GiB. Leaves out the string cache.
 BSTR WINAPI SysAllocStringLen(const OLECHAR* strIn, UINT ui) {
+  if (DWORD e = injected_error(Call::SysAllocStringLen)) {
+    fail_with(e);
+    return nullptr;
+  }
   if (ui > (UINT32_MAX - sizeof(StringHead) - sizeof(OLECHAR)) / sizeof(OLECHAR)) return nullptr;
   uint32_t bytes = ui * static_cast<uint32_t>(sizeof(OLECHAR));
   StringHead* head = allocate_low(sizeof(StringHead) + bytes + sizeof(OLECHAR));
