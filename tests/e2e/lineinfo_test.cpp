@@ -1,6 +1,7 @@
 // Line information in the report on both platforms: function, line and source file of each address.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -141,6 +142,35 @@ TEST(LinuxLineInfo, ReadFailureDuringTheReport) {
   EXPECT_EQ(second.address_info, "") << r.out;
   EXPECT_FALSE(second.frames.empty()) << r.out;
   for (const std::string& info : second.frame_info) EXPECT_EQ(info, "") << r.out;
+}
+
+// How often a run opens the program's own executable, from an strace log of its opens.
+int opens_of_itself(const std::string& program, const std::string& input) {
+  TempFile log("opens.log");
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  test::Command cmd = linux_platform().command("larger");
+  cmd.argv = {"strace", "-f", "-qq", "-e", "trace=open,openat", "-e", "signal=none", "-o", log.path(),
+              "-E", std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0", "--", program};
+  test::run_redirected(cmd, InputFrom::bytes(input), OutputTo::pipe());
+  std::istringstream lines(log.read());
+  int opens = 0;
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("\"" + program + "\"") != std::string::npos) ++opens;
+  return opens;
+}
+
+// A normal run never reads its executable; a report opens it once, also when it holds no line
+// information: the plain form then stays without a second try.
+TEST(LinuxLineInfo, ExecutableOpenedOnlyByAReport) {
+  const std::string larger = linux_platform().program_path("larger");
+  EXPECT_EQ(opens_of_itself(larger, "12 7\n\n"), 0);
+  EXPECT_EQ(opens_of_itself(larger, "32768 1\n"), 1);
+  TempFile stripped("larger-opened-once");
+  test::RunResult r = test::run_redirected({"strip", "-g", "-o", stripped.path(), larger}, InputFrom::dev_null(),
+                                           OutputTo::pipe());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::filesystem::permissions(stripped.path(), std::filesystem::perms::owner_all);
+  EXPECT_EQ(opens_of_itself(stripped.path(), "32768 1\n"), 1);
 }
 
 // Copies of larger whose line information is missing or damaged: every report line is plain.
