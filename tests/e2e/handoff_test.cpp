@@ -70,8 +70,10 @@ struct Screen {
 // console-listener in the background, with its notes in a file; stopped when the test ends.
 class Listener {
  public:
-  Listener(const Platform& p, const RuntimeDir& dir, const std::string& take) : p_(p), notes_("listener-" + take) {
-    test::Command c = p.command("console-listener", {"--take", take, "--out", (p.wine ? "Z:" : "") + notes_.path()});
+  Listener(const Platform& p, const RuntimeDir& dir, const std::string& take, std::vector<std::string> more = {})
+      : p_(p), notes_("listener-" + take + (more.empty() ? "" : "-" + more.back())) {
+    more.insert(more.begin(), {"--take", take, "--out", (p.wine ? "Z:" : "") + notes_.path()});
+    test::Command c = p.command("console-listener", more);
     c.env.push_back({"XDG_RUNTIME_DIR", dir.path()});
     test::ExecPlan plan(c);
     auto report = test::exec_report_pipe();
@@ -329,6 +331,34 @@ TEST(LinuxHandoff, AListenerThatNeverAnswersDoesNotHoldTheExit) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(briefs(listener.messages()), (std::vector<std::string>{"C333 no answer", "C336 no answer"}))
       << listener.notes();
+}
+
+// A broadcast asks the listeners in ascending order of their handles, passes over a socket nobody
+// listens on any more, and ends at the first denial: the listener after it hears nothing.
+TEST(LinuxHandoff, TheBroadcastEndsAtTheFirstDenialInHandleOrder) {
+  RuntimeDir dir;
+  Listener watcher(linux_platform(), dir, "none", {"--handle", "3"});
+  Listener taker(linux_platform(), dir, "first", {"--handle", "20"});
+  Listener later(linux_platform(), dir, "none", {"--handle", "100"});
+  {
+    // Bound and closed without being removed: its name stays, and connecting to it fails.
+    int s = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s/7", dir.windows().c_str());
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(s);
+  }
+  test::Command command = linux_platform().command("stepwise");
+  command.env.push_back({"XDG_RUNTIME_DIR", dir.path()});
+  PtySession session(command);
+  session.wait_reading_stdin();
+  session.enter();
+  EXPECT_EQ(session.exit_code(), 0);
+  EXPECT_EQ(briefs(watcher.messages()), (std::vector<std::string>{"C333 pass"})) << watcher.notes();
+  EXPECT_EQ(briefs(taker.messages()), (std::vector<std::string>{"C333 deny", "C334"})) << taker.notes();
+  EXPECT_TRUE(taker.screen()) << taker.notes();
+  EXPECT_TRUE(later.messages().empty()) << later.notes();
 }
 
 // The directory of listeners is used only when each of its levels is the user's alone.
