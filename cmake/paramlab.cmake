@@ -1,4 +1,7 @@
-# paramlab_add_program(name source...): builds a program body against the runtime into bin/.
+# paramlab_add_program(name [WINDOWED] source...): builds a program body against the runtime into
+# bin/. A WINDOWED program is not a console program: what it writes to its standard output and
+# error is shown in message boxes (on Linux written to the standard error), and on Windows it is
+# linked for the graphical subsystem.
 
 # Programs link statically on Linux, as they do on Windows (whose toolchain file links every
 # executable with -static): no dynamic loader runs at start-up. Sanitizer and fuzzing builds need
@@ -19,8 +22,14 @@ function(paramlab_link_static target)
 endfunction()
 
 function(paramlab_add_program name)
-  add_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE paramlab_main paramlab_rtl)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "WINDOWED" "" "")
+  add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
+  if(arg_WINDOWED)
+    target_link_libraries(${name} PRIVATE paramlab_main_windowed paramlab_rtl)
+    set_target_properties(${name} PROPERTIES WIN32_EXECUTABLE TRUE)
+  else()
+    target_link_libraries(${name} PRIVATE paramlab_main paramlab_rtl)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
   paramlab_link_static(${name})
 endfunction()

@@ -1,4 +1,6 @@
 // The one exit path of every run: exit procedures, finalisers, the report, the flushes, the end.
+#include <initializer_list>
+
 #include "cleanup.h"
 #include "console_handoff.h"
 #include "error_numbers.h"
@@ -29,10 +31,11 @@ void INTERNALEXIT() {
   FINALIZEUNITS();
   WRITE_ERROR_REPORT();
   const bool flushes_clean = INOUTRES == 0;
-  FLUSH(OUTPUT);
-  FLUSH(ERROUTPUT);
-  FLUSH(STDOUT);
-  FLUSH(STDERR);
+  // A closed standard file holds nothing to flush (a program without a console keeps three of
+  // them closed); flushing it would only fail and stop the flushes after it.
+  for (TEXTREC* file : {&OUTPUT, &ERROUTPUT, &STDOUT, &STDERR}) {
+    if (file->MODE != FMCLOSED) FLUSH(*file);
+  }
   // Output that could not be written is a failure, not a success.
   if (flushes_clean && INOUTRES != 0 && !ERRORADDR) EXITCODE = io_result::disk_write_error;
   KORAOUTPUT();
@@ -41,6 +44,8 @@ void INTERNALEXIT() {
 
 void SYSTEM_EXIT() {
   if (!ISCONSOLE) {
+    // What is left in the error box is shown, whatever result an earlier operation left.
+    INOUTRES = 0;
     CLOSE(STDERR);
     CLOSE(STDOUT);
     CLOSE(ERROUTPUT);

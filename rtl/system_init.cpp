@@ -9,6 +9,7 @@
 #include "osapi.h"
 #include "arguments.h"
 #include "error_numbers.h"
+#include "errorbox.h"
 #include "lineinfo.h"
 #include "sysfile.h"
 #include "sysos.h"
@@ -90,8 +91,11 @@ void SYSINITSTDIO() {
   STDOUTPUTISCONSOLE = is_console(STDOUTPUTHANDLE);
   STDERRORISCONSOLE = is_console(STDERRORHANDLE);
   if (!ISCONSOLE) {
-    // A program without a console keeps its standard files closed.
-    for (TEXTREC* f : {&STDERR, &STDOUT, &OUTPUT, &INPUT, &ERROUTPUT}) ASSIGN(*f, "");
+    // A program without a console shows its standard output and error in the error box and
+    // keeps its other standard files closed.
+    ASSIGNERROR(STDERR);
+    ASSIGNERROR(STDOUT);
+    for (TEXTREC* f : {&OUTPUT, &INPUT, &ERROUTPUT}) ASSIGN(*f, "");
     return;
   }
   OPENSTDIO(INPUT, FMINPUT, STDINPUTHANDLE);

@@ -134,7 +134,10 @@ void FLUSH(TEXTREC& file) {
 void CLOSE(TEXTREC& file) {
   if (!mode_allows(close_mode_error(file))) return;
   if (file.MODE == FMOUTPUT) file.INOUTFUNC(file);
-  if (file.HANDLE != STDINPUTHANDLE && file.HANDLE != STDOUTPUTHANDLE && file.HANDLE != STDERRORHANDLE)
+  // A standard handle stays open for the process. A file without a handle (the error box) closes
+  // through its own routine, also where the system gives no standard handle and UNUSEDHANDLE stands for one.
+  if (file.HANDLE == UNUSEDHANDLE ||
+      (file.HANDLE != STDINPUTHANDLE && file.HANDLE != STDOUTPUTHANDLE && file.HANDLE != STDERRORHANDLE))
     file.CLOSEFUNC(file);
   file.MODE = FMCLOSED;
   file.BUFPOS = 0;

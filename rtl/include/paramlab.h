@@ -59,6 +59,9 @@ using TERRORPROC = void (*)(int32_t ERRNO, void* ADDR, void* FRAME);
 using TBACKTRACESTRFUNC = ShortString (*)(void* ADDR);
 
 // Program frame.
+// True in a console program (set at entry); false in one built with paramlab_add_program(name
+// WINDOWED ...), whose standard output and error are shown in message boxes with the caption "Error".
+extern bool ISCONSOLE;
 void initialize_units();
 [[noreturn]] void DO_EXIT();
 [[noreturn]] void HALT(uint8_t code);
