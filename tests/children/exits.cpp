@@ -155,6 +155,10 @@ extern "C" void program_main() {
   } else if (is("io1113") || is("io256")) {
     INOUTRES = is("io1113") ? 1113 : 256;
     io_check();
+  } else if (is("lookup")) {
+    // A look-up during the run opens the line information; finalisation closes it before the report.
+    say(BACKTRACESTRFUNC(reinterpret_cast<char*>(&program_main) + 1).TEXT[0] == ' ' ? "looked up" : "no line");
+    range_error();
   } else if (is("unreadable")) {
     // The executable as the report finds it: it opens, but its size cannot be read.
     if (std::strlen(ARGV[0]) >= std::strlen(UNREADABLE_EXECUTABLE)) std::strcpy(ARGV[0], UNREADABLE_EXECUTABLE);

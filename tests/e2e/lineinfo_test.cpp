@@ -145,32 +145,35 @@ TEST(LinuxLineInfo, ReadFailureDuringTheReport) {
 }
 
 // How often a run opens the program's own executable, from an strace log of its opens.
-int opens_of_itself(const std::string& program, const std::string& input) {
+int opens_of_itself(const std::vector<std::string>& argv, const std::string& input) {
   TempFile log("opens.log");
   const char* asan = std::getenv("ASAN_OPTIONS");
   test::Command cmd = linux_platform().command("larger");
   cmd.argv = {"strace", "-f", "-qq", "-e", "trace=open,openat", "-e", "signal=none", "-o", log.path(),
-              "-E", std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0", "--", program};
+              "-E", std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0", "--"};
+  cmd.argv.insert(cmd.argv.end(), argv.begin(), argv.end());
   test::run_redirected(cmd, InputFrom::bytes(input), OutputTo::pipe());
   std::istringstream lines(log.read());
   int opens = 0;
   for (std::string line; std::getline(lines, line);)
-    if (line.find("\"" + program + "\"") != std::string::npos) ++opens;
+    if (line.find("\"" + argv[0] + "\"") != std::string::npos) ++opens;
   return opens;
 }
 
 // A normal run never reads its executable; a report opens it once, also when it holds no line
-// information: the plain form then stays without a second try.
+// information: the plain form then stays without a second try. A look-up before the exit has its
+// file closed by finalisation, so the report opens it again.
 TEST(LinuxLineInfo, ExecutableOpenedOnlyByAReport) {
   const std::string larger = linux_platform().program_path("larger");
-  EXPECT_EQ(opens_of_itself(larger, "12 7\n\n"), 0);
-  EXPECT_EQ(opens_of_itself(larger, "32768 1\n"), 1);
+  EXPECT_EQ(opens_of_itself({larger}, "12 7\n\n"), 0);
+  EXPECT_EQ(opens_of_itself({larger}, "32768 1\n"), 1);
+  EXPECT_EQ(opens_of_itself(linux_platform().child("lookup").argv, ""), 2);
   TempFile stripped("larger-opened-once");
   test::RunResult r = test::run_redirected({"strip", "-g", "-o", stripped.path(), larger}, InputFrom::dev_null(),
                                            OutputTo::pipe());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::filesystem::permissions(stripped.path(), std::filesystem::perms::owner_all);
-  EXPECT_EQ(opens_of_itself(stripped.path(), "32768 1\n"), 1);
+  EXPECT_EQ(opens_of_itself({stripped.path()}, "32768 1\n"), 1);
 }
 
 // Copies of larger whose line information is missing or damaged: every report line is plain.
