@@ -55,6 +55,7 @@ constexpr int64_t LARGEST_EXECUTABLE = int64_t{1} << 30;
 bool OPEN_LINEINFO() {
   // With a result code pending, no file operation would run: the attempt ends as a failed open.
   if (INOUTRES != 0 || ARGC < 1 || !ARGV || !ARGV[0] || !ARGV[0][0]) return false;
+  close_executable();  // left open by an attempt that a run-time error cut short
   ASSIGN(EXEFILE, ARGV[0]);
   // Read only, and shared with every other opener for as long as it is open.
   uint8_t saved_mode = FILEMODE;
@@ -115,7 +116,9 @@ bool GETLINEINFO(uintptr_t ADDR, ShortString& FUNC, ShortString& SOURCE, int32_t
                                                                                    : AddressKind::return_address;
   CodeLocation where;
   if (TABLES->info->find(ADDR, kind, where)) {
-    assign(FUNC, where.function.substr(0, where.function.find(':')));
+    // The readers give plain names, which carry no type after a colon; a colon left in one belongs
+    // to its template arguments, so the name is kept whole.
+    assign(FUNC, where.function);
     assign(SOURCE, where.source);
     LINE = where.line;
   }
