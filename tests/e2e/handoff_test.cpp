@@ -201,8 +201,8 @@ void check_screen_size(const Platform& p, const Screen& s) {
 struct HandoffCase {
   std::string name;
   std::string take;                  // the listener's --take
-  std::string program;
-  std::string typed;                 // typed once the program waits ({ENTER} as in the program cases)
+  std::string program;               // or "child:CASE", a case of the child program
+  std::string typed;                 // typed once the program waits ({ENTER} as in the program cases); empty: it does not wait
   std::vector<std::string> messages;  // what the listener notes, in order
   std::vector<std::string> rows;      // consecutive screen rows (regular expressions); empty: no screen
   int cursor_below = 0;               // the cursor's row, counted from the last of those rows
@@ -225,6 +225,8 @@ const std::vector<HandoffCase>& handoff_cases() {
       // The report is written and flushed before the hand-off: it is on the screen, after the echo.
       {"ReportOfAFailedLarger", "first", "larger", "abc{ENTER}", {"C333 deny", "C334"},
        {"abc", report_head(io_result::invalid_numeric_format)}, -1, io_result::invalid_numeric_format},
+      // HALT takes the same exit path.
+      {"AfterHalt", "first", "child:halt3", "", {"C333 deny", "C334"}, {"before halt"}, 1, 3},
   };
   return cases;
 }
@@ -232,12 +234,14 @@ const std::vector<HandoffCase>& handoff_cases() {
 void run_on_console(const Platform& p, const HandoffCase& c) {
   RuntimeDir dir;
   Listener listener(p, dir, c.take);
-  test::Command command = p.command(c.program);
+  test::Command command = c.program.rfind("child:", 0) == 0 ? p.child(c.program.substr(6)) : p.command(c.program);
   command.env.push_back({"XDG_RUNTIME_DIR", dir.path()});
   PtySession session(command);
-  if (p.wine) session.wait_for_text(c.program == "stepwise" ? "7 26 5" : "");
-  else session.wait_reading_stdin();
-  session.type(p.keys(c.typed));
+  if (!c.typed.empty()) {
+    if (p.wine) session.wait_for_text(c.program == "stepwise" ? "7 26 5" : "");
+    else session.wait_reading_stdin();
+    session.type(p.keys(c.typed));
+  }
   EXPECT_EQ(session.exit_code(), c.exit_code) << session.screen();
   const std::vector<Message> messages = listener.messages();
   EXPECT_EQ(briefs(messages), c.messages) << listener.notes();

@@ -10,6 +10,7 @@ add_executable(posix_layer_tests
   ${CMAKE_CURRENT_LIST_DIR}/posix_file_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posix_filesystem_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posix_locale_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/posix_message_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posix_module_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posix_process_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posix_screen_buffer_test.cpp
