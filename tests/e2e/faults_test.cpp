@@ -2,6 +2,8 @@
 // fault, and that the output before it arrives.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "error_numbers.h"
 #include "platforms.h"
 #include "report.h"
@@ -106,6 +108,20 @@ void fault_on_a_console(const Platform& p) {
   check_fault(text, fault_cases(p.wine)[0]);
 }
 
+// The runtime installs no console control handler: Ctrl+C while the program waits for a line ends
+// it the system's way, with no run-time error report. On Linux that is the signal's; Wine's
+// default handling ends the process with exit code 0.
+void ctrl_c_keeps_its_default(const Platform& p) {
+  test::PtySession s(p.child("write16"));
+  s.wait_for_text("Didesnis:");
+  s.type("\x03");
+  test::ExitStatus status = s.wait_exit();
+  if (!p.wine) {
+    EXPECT_TRUE(status.signaled && status.signal == SIGINT) << s.screen();
+  }
+  EXPECT_EQ(s.screen().find("Runtime error"), std::string::npos) << s.screen();
+}
+
 class LinuxFault : public ::testing::TestWithParam<FaultCase> {};
 class WindowsFault : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(LinuxFault, Run) { run_fault(linux_platform(), GetParam()); }
@@ -116,6 +132,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowsFault, ::testing::ValuesIn(fault_cases(tr
 
 TEST(LinuxFault, OnAConsole) { fault_on_a_console(linux_platform()); }
 TEST(WindowsFault, OnAConsole) { fault_on_a_console(windows_platform()); }
+TEST(LinuxFault, CtrlCKeepsItsDefault) { ctrl_c_keeps_its_default(linux_platform()); }
+TEST(WindowsFault, CtrlCKeepsItsDefault) { ctrl_c_keeps_its_default(windows_platform()); }
 
 }  // namespace
 }  // namespace paramlab::e2e
