@@ -31,7 +31,3 @@ target_link_libraries(posix_layer_tests PRIVATE paramlab_rtl)
 # The console test counts the layer's write() calls.
 target_link_options(posix_layer_tests PRIVATE -Wl,--wrap=write)
 gtest_discover_tests(posix_layer_tests)
-if(PARAMLAB_SANITIZE)
-  # The fault tests make their faults on purpose; the undefined-behaviour checks would stop them first.
-  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/posix_fault_test.cpp PROPERTIES COMPILE_OPTIONS -fno-sanitize=undefined)
-endif()

@@ -130,9 +130,7 @@ TEST_F(Wide, NameFallbacksCutTheirCopiesToTheCapacity) {
   EXPECT_EQ(std::u16string(tiny, 3), u"ZZZ");
 
   // The block is the caller's for good; the test gives it back, so that the leak check stays quiet.
-  char16_t* block = reinterpret_cast<char16_t*>(FAKE_GETCOMMANDLINEW());
-  std::u16string line(block);
-  delete[] block;
+  std::u16string line(reinterpret_cast<const char16_t*>(FAKE_GETCOMMANDLINEW()));
   WideString widened;
   const char* narrow = GetCommandLineA();
   WIN32ANSI2WIDEMOVE(narrow, widened, static_cast<int32_t>(std::string(narrow).size()));
