@@ -42,6 +42,17 @@ void BM_WriteLineOfLarger(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteLineOfLarger);
 
+// The body of the whole-process benchmark: an integer and a line end, the buffer dropped when full.
+void BM_WriteIntegerLines(benchmark::State& state) {
+  TEXTREC& f = sink();
+  int32_t value = -5000000;
+  for (auto _ : state) {
+    write_text_sint(0, f, value++);
+    writeln_end(f);
+  }
+}
+BENCHMARK(BM_WriteIntegerLines);
+
 void BM_Utf8Encode(benchmark::State& state) {
   std::u16string units(256, u'\u0105');
   std::vector<uint8_t> out(768);

@@ -2,11 +2,13 @@
 #include "sysfile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ascii.h"
 #include "osapi.h"
 #include "sysos.h"
 #include "unicode.h"
@@ -46,6 +48,33 @@ bool console_output(uint32_t H) {
   return (H == STDOUTPUTHANDLE && STDOUTPUTISCONSOLE) || (H == STDERRORHANDLE && STDERRORISCONSOLE);
 }
 bool console_input(uint32_t H) { return H == STDINPUTHANDLE && STDINPUTISCONSOLE; }
+
+// Whether a handle can move back, asked of the system once per handle rather than at every read.
+// A handle names one object from its opening to its closing, and the runtime closes handles only
+// through DO_CLOSE, which forgets the kind before the value can name another object. A value off
+// the table (not a multiple of 4, or too large) is asked about at every read.
+enum : uint8_t { KIND_UNKNOWN = 0, KIND_STREAM = 1, KIND_SEEKABLE = 2 };
+constexpr uint32_t KNOWN_HANDLES = 1024;
+std::atomic<uint8_t> known_kinds[KNOWN_HANDLES];
+
+std::atomic<uint8_t>* kind_slot(uint32_t H) {
+  return H % 4 == 0 && H / 4 < KNOWN_HANDLES ? &known_kinds[H / 4] : nullptr;
+}
+
+bool is_seekable(uint32_t H) {
+  std::atomic<uint8_t>* slot = kind_slot(H);
+  if (slot) {
+    if (uint8_t kind = slot->load()) return kind == KIND_SEEKABLE;
+  }
+  DWORD type = GetFileType(os_handle(H));
+  // A failed question is asked again next time.
+  if (slot && type != FILE_TYPE_UNKNOWN) slot->store(type == FILE_TYPE_DISK ? KIND_SEEKABLE : KIND_STREAM);
+  return type == FILE_TYPE_DISK;
+}
+
+void forget_kind(uint32_t H) {
+  if (std::atomic<uint8_t>* slot = kind_slot(H)) slot->store(KIND_UNKNOWN);
+}
 
 // Bytes a read took from a handle that cannot move back (a pipe, a terminal) and could not
 // convert yet: the start of a character whose rest comes with the next read. At most a few
@@ -108,21 +137,41 @@ bool read_bytes(uint32_t H, void* target, uint32_t asked, uint32_t& got) {
   return true;
 }
 
+// Room for the bytes of one transfer: on the stack for up to a buffer's worth in the longest form.
+class ByteRoom {
+ public:
+  explicit ByteRoom(uint32_t size) : data_(stack_) {
+    if (size > sizeof stack_) {
+      heap_.reset(new uint8_t[size]);
+      data_ = heap_.get();
+    }
+  }
+  uint8_t* get() { return data_; }
+
+ private:
+  uint8_t stack_[3 * TEXTRECBUFSIZE];
+  std::unique_ptr<uint8_t[]> heap_;
+  uint8_t* data_;
+};
+
 int32_t read_8bit(uint32_t H, char16_t* ADDR, int32_t LEN, bool seekable) {
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[static_cast<size_t>(LEN)]);
-  uint32_t kept = seekable ? 0 : take_carry(H, buffer.get());
+  ByteRoom room(static_cast<uint32_t>(LEN));
+  uint8_t* buffer = room.get();
+  uint32_t kept = seekable ? 0 : take_carry(H, buffer);
   uint32_t asked = static_cast<uint32_t>(LEN) - kept;
   uint32_t got = 0;
-  read_bytes(H, buffer.get() + kept, asked, got);
+  read_bytes(H, buffer + kept, asked, got);
   uint32_t N = kept + got;
   if (N == 0) return 0;
+  // ASCII is itself in every code page and never ends inside a character.
+  if (widen_ascii(buffer, static_cast<int32_t>(N), ADDR)) return static_cast<int32_t>(N);
   // At the end of the input an incomplete character is converted as it stands.
   bool at_end = got == 0 || (seekable && got < asked);
-  uint32_t tail = at_end ? 0 : ansi_incomplete_tail(buffer.get(), N);
-  hand_back(H, seekable, buffer.get() + N - tail, tail);
+  uint32_t tail = at_end ? 0 : ansi_incomplete_tail(buffer, N);
+  hand_back(H, seekable, buffer + N - tail, tail);
   if (N == tail) return 0;
-  int converted = MULTIBYTETOWIDECHAR(CP_ACP, MB_PRECOMPOSED, reinterpret_cast<LPCCH>(buffer.get()),
-                                      static_cast<int>(N - tail), os_wide(ADDR), static_cast<int>(N));
+  int converted = MULTIBYTETOWIDECHAR(CP_ACP, MB_PRECOMPOSED, reinterpret_cast<LPCCH>(buffer), static_cast<int>(N - tail),
+                                      os_wide(ADDR), static_cast<int>(N));
   // Bytes were read but none delivered: an error, never the end of the input.
   if (converted <= 0) fail_from_last_error();
   return std::max(converted, 0);
@@ -133,15 +182,16 @@ int32_t read_utf8(uint32_t H, char16_t* ADDR, int32_t LEN, bool seekable) {
   // surplus. A pipe or terminal is asked for no more bytes than the buffer has characters, so the
   // only surplus is a character cut off at the end of the read, which is kept for the next.
   uint32_t capacity = seekable ? 3u * static_cast<uint32_t>(LEN) : static_cast<uint32_t>(LEN);
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[capacity]);
-  uint32_t kept = seekable ? 0 : take_carry(H, buffer.get());
+  ByteRoom room(capacity);
+  uint8_t* buffer = room.get();
+  uint32_t kept = seekable ? 0 : take_carry(H, buffer);
   uint32_t got = 0;
-  read_bytes(H, buffer.get() + kept, capacity - kept, got);
+  read_bytes(H, buffer + kept, capacity - kept, got);
   uint32_t N = kept + got;
   uint32_t consumed = 0;
-  uint32_t result = UTF8TOUNICODE(ADDR, static_cast<uint32_t>(LEN), buffer.get(), N, consumed);
+  uint32_t result = UTF8TOUNICODE(ADDR, static_cast<uint32_t>(LEN), buffer, N, consumed);
   // A sequence cut off by the end of the input never appears.
-  if (!(got == 0 && !seekable)) hand_back(H, seekable, buffer.get() + consumed, N - consumed);
+  if (!(got == 0 && !seekable)) hand_back(H, seekable, buffer + consumed, N - consumed);
   return static_cast<int32_t>(result);
 }
 
@@ -169,20 +219,34 @@ int32_t DO_WRITE_TEXT(uint32_t H, const char16_t* ADDR, int32_t LEN, TFILEENCODI
   }
   const void* bytes = ADDR;
   uint32_t L = 0;
+  // A transfer of at most a buffer's worth takes its byte form on the stack; the manager's move
+  // keeps its say over every 8-bit text that is not ASCII.
+  uint8_t stack_bytes[3 * TEXTRECBUFSIZE];
   std::string ansi;
   std::unique_ptr<uint8_t[]> utf8;
   TFILEENCODING E = resolve(ENCODING);
   switch (E) {
     case FE8BIT:
+      if (LEN <= TEXTRECBUFSIZE && wide2ansi_keeps_ascii() && narrow_ascii(ADDR, LEN, stack_bytes)) {
+        bytes = stack_bytes;
+        L = static_cast<uint32_t>(std::max(LEN, 0));
+        break;
+      }
       WIDESTRINGMANAGER.WIDE2ANSIMOVEPROC(ADDR, ansi, LEN);
       bytes = ansi.data();
       L = static_cast<uint32_t>(ansi.size());
       break;
-    case FEUTF8:
-      utf8.reset(new uint8_t[3u * static_cast<uint32_t>(LEN)]);
-      L = UNICODETOUTF8(utf8.get(), 3u * static_cast<uint32_t>(LEN), ADDR, static_cast<uint32_t>(LEN));
-      bytes = utf8.get();
+    case FEUTF8: {
+      uint32_t room = 3u * static_cast<uint32_t>(std::max(LEN, 0));
+      uint8_t* target = stack_bytes;
+      if (LEN > TEXTRECBUFSIZE) {
+        utf8.reset(new uint8_t[room]);
+        target = utf8.get();
+      }
+      L = UNICODETOUTF8(target, room, ADDR, static_cast<uint32_t>(std::max(LEN, 0)));
+      bytes = target;
       break;
+    }
     case FEUTF16:
       L = 2u * static_cast<uint32_t>(LEN);
       break;
@@ -208,7 +272,7 @@ int32_t DO_READ_TEXT(uint32_t H, char16_t* ADDR, int32_t LEN, TFILEENCODING ENCO
     }
     return static_cast<int32_t>(got);
   }
-  bool seekable = GetFileType(os_handle(H)) == FILE_TYPE_DISK;
+  bool seekable = is_seekable(H);
   switch (resolve(ENCODING)) {
     case FE8BIT: return read_8bit(H, ADDR, LEN, seekable);
     case FEUTF8: return read_utf8(H, ADDR, LEN, seekable);
@@ -221,11 +285,13 @@ bool DO_ISDEVICE(uint32_t HANDLE) { return GetFileType(os_handle(HANDLE)) == FIL
 
 void DO_CLOSE(uint32_t H) {
   if (DO_ISDEVICE(H)) return;
-  CloseHandle(os_handle(H));
+  // What is known of the handle goes first: once closed, its value may name a new object.
+  forget_kind(H);
   if (Carry* c = find_carry(H)) {
     *c = carries.back();
     carries.pop_back();
   }
+  CloseHandle(os_handle(H));
 }
 
 int32_t DO_READ(uint32_t H, void* ADDR, int32_t LEN) {

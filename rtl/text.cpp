@@ -26,12 +26,6 @@ constinit thread_local TEXTREC STDERR{};
 TEXTREC& get_input() { return INPUT; }
 TEXTREC& get_output() { return OUTPUT; }
 
-int32_t LINEEND_LENGTH(const TEXTREC& file) {
-  if (file.LINEEND[1] == 0) return 1;
-  if (file.LINEEND[2] == 0) return 2;
-  return 3;
-}
-
 // A name longer than the record holds is not cut, which would name another file: the record
 // keeps no name and says so, and its open is refused.
 void ASSIGN(TEXTREC& file, const char16_t* name, int32_t name_length, TFILEENCODING encoding) {
@@ -100,31 +94,51 @@ void FILECLOSEFUNC(TEXTREC& file) {
   file.HANDLE = UNUSEDHANDLE;
 }
 
-void write_buffer(TEXTREC& file, const char16_t* characters, int32_t count) {
+namespace {
+
+// Puts count units into the buffer, handing it over each time it is full and more is to come: a
+// full buffer waits for the next write or line end. put(destination, first, n) stores units
+// first .. first + n - 1 of the text.
+template <class Put>
+inline void fill_buffer(TEXTREC& file, int32_t count, Put put) {
   int32_t left = file.BUFSIZE - file.BUFPOS;
-  while (count > left) {
-    std::copy(characters, characters + left, file.BUFPTR + file.BUFPOS);
+  int32_t done = 0;
+  while (count - done > left) {
+    put(file.BUFPTR + file.BUFPOS, done, left);
     file.BUFPOS += left;
-    characters += left;
-    count -= left;
+    done += left;
     file.INOUTFUNC(file);
     left = file.BUFSIZE - file.BUFPOS;
   }
-  if (count > 0) std::copy(characters, characters + count, file.BUFPTR + file.BUFPOS);
-  file.BUFPOS += std::max(count, 0);
+  if (count - done > 0) {
+    put(file.BUFPTR + file.BUFPOS, done, count - done);
+    file.BUFPOS += count - done;
+  }
+}
+
+}  // namespace
+
+void write_buffer(TEXTREC& file, const char16_t* characters, int32_t count) {
+  fill_buffer(file, count, [characters](char16_t* to, int32_t first, int32_t n) {
+    std::copy(characters + first, characters + first + n, to);
+  });
+}
+
+void write_ascii(TEXTREC& file, const char* characters, int32_t count) {
+  // The common case, a short text that fits: one widening copy.
+  if (count <= file.BUFSIZE - file.BUFPOS) {
+    char16_t* to = file.BUFPTR + file.BUFPOS;
+    for (int32_t i = 0; i < count; ++i) to[i] = static_cast<unsigned char>(characters[i]);
+    file.BUFPOS += count > 0 ? count : 0;
+    return;
+  }
+  fill_buffer(file, count, [characters](char16_t* to, int32_t first, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) to[i] = static_cast<unsigned char>(characters[first + i]);
+  });
 }
 
 void write_blanks(TEXTREC& file, int32_t count) {
-  int32_t left = file.BUFSIZE - file.BUFPOS;
-  while (count > left) {
-    std::fill(file.BUFPTR + file.BUFPOS, file.BUFPTR + file.BUFPOS + left, u' ');
-    file.BUFPOS += left;
-    count -= left;
-    file.INOUTFUNC(file);
-    left = file.BUFSIZE - file.BUFPOS;
-  }
-  if (count > 0) std::fill(file.BUFPTR + file.BUFPOS, file.BUFPTR + file.BUFPOS + count, u' ');
-  file.BUFPOS += std::max(count, 0);
+  fill_buffer(file, count, [](char16_t* to, int32_t, int32_t n) { std::fill(to, to + n, u' '); });
 }
 
 void FLUSH(TEXTREC& file) {

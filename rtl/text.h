@@ -25,7 +25,13 @@ void CLOSE(TEXTREC& file);
 
 void write_buffer(TEXTREC& file, const char16_t* characters, int32_t count);
 void write_blanks(TEXTREC& file, int32_t count);
-int32_t LINEEND_LENGTH(const TEXTREC& file);
+// Writes 8-bit text that is ASCII, which every code page maps to the same wide characters.
+void write_ascii(TEXTREC& file, const char* characters, int32_t count);
+inline int32_t LINEEND_LENGTH(const TEXTREC& file) {
+  if (file.LINEEND[1] == 0) return 1;
+  if (file.LINEEND[2] == 0) return 2;
+  return 3;
+}
 
 void FILEREADFUNC(TEXTREC& file);
 void FILEWRITEFUNC(TEXTREC& file);

@@ -22,6 +22,9 @@ uint32_t UNICODETOUTF8(uint8_t* DEST, uint32_t MAXDESTBYTES, const char16_t* SOU
   uint32_t i = 0;
   uint32_t n = 0;
   while (i < SOURCECHARS && n < MAXDESTBYTES) {
+    // A run of ASCII, the common text, a byte a unit.
+    while (i < SOURCECHARS && n < MAXDESTBYTES && SOURCE[i] < 0x80) DEST[n++] = static_cast<uint8_t>(SOURCE[i++]);
+    if (i == SOURCECHARS || n == MAXDESTBYTES) break;
     char32_t u = SOURCE[i];
     uint32_t units = 1;
     // A surrogate pair is one character: its four-byte form is what other programs read. A lone
@@ -44,12 +47,10 @@ uint32_t UTF8TOUNICODE(char16_t* DEST, uint32_t MAXDESTCHARS, const uint8_t* SOU
   uint32_t i = 0;
   uint32_t j = 0;
   while (j < MAXDESTCHARS && i < SOURCEBYTES) {
+    // A run of ASCII, the common text, a unit a byte.
+    while (j < MAXDESTCHARS && i < SOURCEBYTES && SOURCE[i] < 0x80) DEST[j++] = SOURCE[i++];
+    if (j == MAXDESTCHARS || i == SOURCEBYTES) break;
     uint8_t b = SOURCE[i];
-    if (b < 0x80) {
-      DEST[j++] = b;
-      i += 1;
-      continue;
-    }
     utf::Utf8Lead lead = lead_of(b);
     uint32_t available = SOURCEBYTES - i;
     uint32_t k = lead.length ? utf::utf8_valid_prefix(SOURCE + i, available, lead) : 1;

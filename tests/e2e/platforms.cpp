@@ -27,9 +27,11 @@ test::Command Platform::command(const std::string& program, std::vector<std::str
   return c;
 }
 
-test::Command Platform::child(const std::string& test_case) const {
-  test::Command c = command("", {test_case});
-  c.argv[0] = child_dir + "/child_exits" + (wine ? ".exe" : "");
+test::Command Platform::child(const std::string& test_case) const { return child_program("child_exits", {test_case}); }
+
+test::Command Platform::child_program(const std::string& name, std::vector<std::string> args) const {
+  test::Command c = command("", std::move(args));
+  c.argv[0] = child_dir + "/" + name + (wine ? ".exe" : "");
   return c;
 }
 

@@ -19,6 +19,8 @@ struct Platform {
   test::Command command(const std::string& program, std::vector<std::string> args = {}) const;
   // The child program that tests exits and reports, with its case as first argument.
   test::Command child(const std::string& test_case) const;
+  // Another child program of the tests, by name.
+  test::Command child_program(const std::string& name, std::vector<std::string> args = {}) const;
   // The typed keys of a case with "{ENTER}" and "{EOF}" made this platform's keys.
   std::string keys(const std::string& typed) const;
 };

@@ -47,7 +47,8 @@ class ConversionFailure : public TextFileTest, public ::testing::WithParamInterf
 
 TEST_P(ConversionFailure, TextWrittenThroughAFailedConversionIsAnError) {
   TEXTREC& f = output();
-  write_text_shortstr(0, f, "Didesnis: ");
+  // Text beyond ASCII, which only the code page converts (ASCII is itself in every code page).
+  write_text_shortstr(0, f, "Didesnis: \xE9");
   EXPECT_EQ(INOUTRES, ERROR_NOT_ENOUGH_MEMORY);
   EXPECT_EQ(pending(), u"");
 }
@@ -74,7 +75,7 @@ TEST_F(TextFileTest, EightBitReadOfAFailedConversionIsAnError) {
   HANDLE r = nullptr, w = nullptr;
   ASSERT_TRUE(CreatePipe(&r, &w, nullptr, 0));
   DWORD written = 0;
-  ASSERT_TRUE(WriteFile(w, "12\r\n", 4, &written, nullptr));
+  ASSERT_TRUE(WriteFile(w, "12\xE9\r\n", 5, &written, nullptr));  // beyond ASCII: converted by the code page
   real_multibyte = MULTIBYTETOWIDECHAR;
   MULTIBYTETOWIDECHAR = refusing_multibyte;
   refuse_on_call = 1;

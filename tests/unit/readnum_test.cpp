@@ -73,13 +73,21 @@ TEST_F(ReadNumber, TokenTable) {
       {u"\u00A05", 0, io_result::invalid_numeric_format},  // a no-break space is no blank
       {u"5\u0105", 0, io_result::invalid_numeric_format},
   };
+  // Each token whole in one refill before its line end, cut after its first character by the end
+  // of a refill, and last in the input: the value and the code never depend on where it lies.
   for (const Token& c : cases) {
-    INOUTRES = 0;
-    TEXTREC& f = input({c.token + u"\r\n"});
-    EXPECT_EQ(read(f), c.value) << std::string(c.token.begin(), c.token.end());
-    EXPECT_EQ(INOUTRES, c.inoutres) << std::string(c.token.begin(), c.token.end());
-    if (c.inoutres == 0) {
-      EXPECT_EQ(f.BUFPTR[f.BUFPOS], u'\r') << "the blank after the token stays current";
+    const std::string name(c.token.begin(), c.token.end());
+    const std::vector<std::u16string> layouts[] = {
+        {c.token + u"\r\n"}, {c.token.substr(0, 1), c.token.substr(1) + u"\r\n"}, {c.token}};
+    for (size_t layout = 0; layout < std::size(layouts); ++layout) {
+      INOUTRES = 0;
+      TEXTREC& f = input({});
+      device.input.assign(layouts[layout].begin(), layouts[layout].end());
+      EXPECT_EQ(read(f), c.value) << name << " in layout " << layout;
+      EXPECT_EQ(INOUTRES, c.inoutres) << name << " in layout " << layout;
+      if (c.inoutres == 0 && layout < 2) {
+        EXPECT_EQ(f.BUFPTR[f.BUFPOS], u'\r') << "the blank after the token stays current";
+      }
     }
   }
 }

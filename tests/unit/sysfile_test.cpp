@@ -207,5 +207,25 @@ TEST_F(ByteRoad, CloseLeavesDevicesOpenAndClosesFiles) {
   EXPECT_FALSE(WriteFile(os_handle(h), "x", 1, &n, nullptr));
 }
 
+// What a read knows of a handle (whether it can move back) belongs to the object the handle names:
+// after the handle is closed, a new object with the same value is a stranger.
+TEST_F(ByteRoad, AHandleValueClosedAndTakenAgainIsAskedAboutAfresh) {
+  uint32_t h = open_with(bytes({'a', 'b'}));
+  EXPECT_EQ(read(h, 256, FEUTF8), u"ab");
+  DO_CLOSE(h);
+  open_.pop_back();
+  uint32_t r, w;
+  make_pipe(r, w);
+  if (r != h) GTEST_SKIP() << "the pipe's read end did not take the closed value";
+  // A cut sequence is kept for the next read on a pipe; a file would move back over it, which a
+  // pipe refuses.
+  put(w, bytes({0x41, 0xE2}));
+  EXPECT_EQ(read(r, 256, FEUTF8), u"A");
+  EXPECT_EQ(INOUTRES, 0);
+  put(w, bytes({0x82, 0xAC}));
+  EXPECT_EQ(read(r, 256, FEUTF8), u"\u20AC");
+  EXPECT_EQ(INOUTRES, 0);
+}
+
 }  // namespace
 }  // namespace paramlab
