@@ -5,6 +5,7 @@
 #include <string>
 
 #include "text.h"
+#include "utf_units.h"
 #include "widestr.h"
 
 namespace paramlab {
@@ -38,8 +39,6 @@ void append_character(const std::string& bytes) {
   if (ERRORLEN == ERRORBUFSIZE) show_error_box();
 }
 
-bool is_high_surrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-
 }  // namespace
 
 void ASSIGNERROR(TEXTREC& T) {
@@ -58,7 +57,7 @@ void ERRORWRITE(TEXTREC& F) {
   // The box shows the text in the system's 8-bit code page, converted a character at a time.
   std::string bytes;
   for (int32_t i = 0; i < F.BUFPOS;) {
-    int32_t units = is_high_surrogate(F.BUFPTR[i]) && i + 1 < F.BUFPOS ? 2 : 1;
+    int32_t units = utf::is_high_surrogate(F.BUFPTR[i]) && i + 1 < F.BUFPOS ? 2 : 1;
     bytes.clear();
     WIDESTRINGMANAGER.WIDE2ANSIMOVEPROC(F.BUFPTR + i, bytes, units);
     append_character(bytes);
