@@ -16,15 +16,17 @@ bool is_open(const FILEREC& f) { return f.MODE == FMINPUT || f.MODE == FMOUTPUT 
 // The first private byte says that ASSIGN was given a name longer than the record holds.
 constexpr uint8_t NAME_REFUSED = 1;
 
-// Reads up to count bytes in reads of at most 1 GiB; stops at the first short one.
+// Reads up to count bytes in reads of at most 1 GiB, until the end of the input or a failure.
+// A pipe or a terminal hands over what has arrived so far: a short read is not the end there, and
+// stopping at it would give up the bytes of a record begun but not completed.
 int64_t read_bytes(uint32_t h, uint8_t* to, int64_t count) {
   int64_t total = 0;
   while (count > 0) {
     int32_t part = static_cast<int32_t>(std::min<int64_t>(count, 0x40000000));
     int32_t got = DO_READ(h, to + total, part);
+    if (got <= 0) break;
     total += got;
     count -= got;
-    if (got < part) break;
   }
   return total;
 }

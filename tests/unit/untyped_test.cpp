@@ -3,7 +3,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "file_fixture.h"
 #include "sysfile_seek.h"
@@ -216,6 +218,40 @@ TEST_F(Untyped, SizeOfAPipeIsNoRecordsAndAnError) {
   CLOSE(f);
   CloseHandle(r);
   CloseHandle(w);
+  STDINPUTHANDLE = saved;
+}
+
+// A pipe hands over what has arrived so far: records asked for are read whole, across reads, and
+// none of their bytes is lost between two reads.
+TEST_F(Untyped, RecordsFromAPipeAreNotCutBetweenReads) {
+  HANDLE r, w;
+  ASSERT_TRUE(CreatePipe(&r, &w, nullptr, 0));
+  const uint32_t saved = STDINPUTHANDLE;
+  STDINPUTHANDLE = os_handle_value(r);
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(w, "abc", 3, &n, nullptr));  // the first read finds less than a record
+  std::thread writer([w] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    DWORD m = 0;
+    WriteFile(w, "defghij", 7, &m, nullptr);
+    CloseHandle(w);
+  });
+  FILEMODE = 0;  // read
+  ASSIGN(f, "");
+  RESET(f, 4);
+  ASSERT_EQ(result(), 0);
+  char buffer[12] = {};
+  int32_t done = -1;
+  BLOCKREAD(f, buffer, 2, done);
+  EXPECT_EQ(result(), 0);
+  EXPECT_EQ(done, 2);
+  EXPECT_EQ(std::string(buffer, 8), "abcdefgh");
+  BLOCKREAD(f, buffer, 2, done);  // the writer has gone: two bytes are left, no whole record
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(std::string(buffer, 2), "ij");
+  writer.join();
+  CLOSE(f);
+  CloseHandle(r);
   STDINPUTHANDLE = saved;
 }
 
