@@ -41,10 +41,14 @@ double run(const char* program, const std::string& input) {
 void BM_LargerRuns(benchmark::State& state) {
   const char* before_program = std::getenv("PARAMLAB_BENCH_LARGER_BEFORE");
   double normal = 0, report = 0, baseline = 0, before = 0;
+  bool before_first = true;
   for (auto _ : state) {
     baseline += run(PARAMLAB_LARGER_STDIO, "12 7\n\n");
-    if (before_program) before += run(before_program, "12 7\n\n");
+    // The two normal runs take turns at going first: the run after another costs a little more.
+    if (before_program && before_first) before += run(before_program, "12 7\n\n");
     normal += run(PARAMLAB_LARGER, "12 7\n\n");
+    if (before_program && !before_first) before += run(before_program, "12 7\n\n");
+    before_first = !before_first;
     report += run(PARAMLAB_LARGER, "32768 1\n");
   }
   const double n = static_cast<double>(state.iterations());

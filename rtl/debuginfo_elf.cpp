@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "debuginfo.h"
+#include "dwarf_lines.h"
 
 namespace paramlab {
 
@@ -150,27 +151,40 @@ void fetch_elf_debug_parts(const uint8_t* image, size_t length, const FetchBytes
 
 namespace {
 
-// Every unit of the image can be read, and at least one has a line table: anything less counts as
-// damaged debug information, which the report does without.
-bool readable_units(Dwarf* dwarf) {
+// The contents of the section of that name, or none.
+Bytes section_bytes(Elf* elf, const char* wanted) {
+  size_t names = 0;
+  if (elf_getshdrstrndx(elf, &names) != 0) return {};
+  for (Elf_Scn* scn = elf_nextscn(elf, nullptr); scn; scn = elf_nextscn(elf, scn)) {
+    GElf_Shdr shdr;
+    if (!gelf_getshdr(scn, &shdr)) continue;
+    const char* name = elf_strptr(elf, names, shdr.sh_name);
+    if (!name || std::strcmp(name, wanted) != 0) continue;
+    Elf_Data* data = elf_getdata(scn, nullptr);
+    if (!data || !data->d_buf) return {};
+    return {static_cast<const uint8_t*>(data->d_buf), data->d_size};
+  }
+  return {};
+}
+
+// Every unit of the image can be read, and so can every line table: anything less counts as
+// damaged debug information, which the report does without. The line tables are walked by the
+// bounded reader of line programs, which is far cheaper than libdw's reading of all of them
+// (which sorts each); libdw reads those that a look-up needs.
+bool readable_units(Elf* elf, Dwarf* dwarf) {
   Dwarf_Off offset = 0, next = 0;
   size_t header_size = 0;
-  bool any_lines = false;
   int status;
   while ((status = dwarf_next_unit(dwarf, offset, &next, &header_size, nullptr, nullptr, nullptr, nullptr,
                                    nullptr, nullptr)) == 0) {
     Dwarf_Die cu;
     if (!dwarf_offdie(dwarf, offset + header_size, &cu)) return false;
-    Dwarf_Attribute a;
-    if (dwarf_attr(&cu, DW_AT_stmt_list, &a)) {
-      Dwarf_Lines* lines = nullptr;
-      size_t count = 0;
-      if (dwarf_getsrclines(&cu, &lines, &count) != 0) return false;
-      any_lines = any_lines || count > 0;
-    }
     offset = next;
   }
-  return status == 1 && any_lines;
+  if (status != 1) return false;
+  LineSections lines = {section_bytes(elf, ".debug_line"), section_bytes(elf, ".debug_line_str"),
+                        section_bytes(elf, ".debug_str")};
+  return readable_line_tables(lines);
 }
 
 }  // namespace
@@ -190,7 +204,7 @@ std::unique_ptr<DebugInfo> open_elf_debug_info(const uint8_t* bytes, size_t leng
     elf_end(elf);
     return nullptr;
   }
-  if (!readable_units(dwarf)) {
+  if (!readable_units(elf, dwarf)) {
     dwarf_end(dwarf);
     elf_end(elf);
     return nullptr;

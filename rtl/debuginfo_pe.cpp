@@ -6,92 +6,11 @@
 #include <vector>
 
 #include "debuginfo.h"
+#include "dwarf_lines.h"
 
 namespace paramlab {
 
 namespace {
-
-// A bounded reader: past the end it yields zeros and stays at the end, so no loop outlives it.
-class Cursor {
- public:
-  Cursor() = default;
-  Cursor(const uint8_t* begin, size_t size) : p_(begin), end_(begin + size) {}
-
-  bool ok() const { return ok_; }
-  bool at_end() const { return p_ >= end_; }
-  size_t left() const { return static_cast<size_t>(end_ - p_); }
-  const uint8_t* here() const { return p_; }
-
-  bool skip(uint64_t n) {
-    if (!ok_ || n > left()) return fail();
-    p_ += n;
-    return true;
-  }
-  uint64_t fixed(unsigned size) {  // little-endian, size of 1 to 8 bytes
-    if (!ok_ || size > 8 || size > left()) return fail();
-    uint64_t v = 0;
-    for (unsigned i = 0; i < size; ++i) v |= static_cast<uint64_t>(p_[i]) << (8 * i);
-    p_ += size;
-    return v;
-  }
-  uint8_t u8() { return static_cast<uint8_t>(fixed(1)); }
-  uint16_t u16() { return static_cast<uint16_t>(fixed(2)); }
-  uint32_t u32() { return static_cast<uint32_t>(fixed(4)); }
-  uint64_t uleb() {
-    uint64_t v = 0;
-    for (unsigned shift = 0; ok_; shift += 7) {
-      if (at_end() || shift > 63) return fail();
-      uint8_t b = *p_++;
-      v |= static_cast<uint64_t>(b & 0x7F) << shift;
-      if (!(b & 0x80)) return v;
-    }
-    return 0;
-  }
-  int64_t sleb() {
-    uint64_t v = 0;
-    unsigned shift = 0;
-    uint8_t b = 0;
-    do {
-      if (!ok_ || at_end() || shift > 63) return static_cast<int64_t>(fail());
-      b = *p_++;
-      v |= static_cast<uint64_t>(b & 0x7F) << shift;
-      shift += 7;
-    } while (b & 0x80);
-    if (shift < 64 && (b & 0x40)) v |= ~uint64_t{0} << shift;
-    return static_cast<int64_t>(v);
-  }
-  // A zero-terminated string that ends inside the bytes.
-  std::string_view cstr() {
-    if (!ok_) return {};
-    const void* nul = std::memchr(p_, 0, left());
-    if (!nul) return fail(), std::string_view();
-    std::string_view s(reinterpret_cast<const char*>(p_), static_cast<const uint8_t*>(nul) - p_);
-    p_ += s.size() + 1;
-    return s;
-  }
-
- private:
-  uint64_t fail() {
-    ok_ = false;
-    p_ = end_;
-    return 0;
-  }
-  const uint8_t* p_ = nullptr;
-  const uint8_t* end_ = nullptr;
-  bool ok_ = true;
-};
-
-struct Bytes {
-  const uint8_t* data = nullptr;
-  size_t size = 0;
-};
-
-// The string at offset of a string section, or empty when it does not end inside the section.
-std::string_view string_at(Bytes section, uint64_t offset) {
-  if (offset >= section.size) return {};
-  Cursor c(section.data + offset, section.size - offset);
-  return c.cstr();
-}
 
 // The name of the section whose header starts at h: up to eight bytes, or "/n", a long name at
 // offset n of the string table.
@@ -114,66 +33,13 @@ struct Section {
   Bytes bytes;       // its contents in the file (may be shorter than size)
 };
 
-// One row of a line table: the state after an opcode that appends a row.
-struct Row {
-  uint64_t address = 0;
-  uint64_t file = 0;
-  int64_t line = 0;
-  bool end_sequence = false;
-};
-
-struct FileEntry {
-  std::string_view name;
-  uint64_t directory = 0;
-};
-
-// The header of one line-number program, as far as the look-up needs it.
-struct LineProgram {
-  unsigned version = 0;
-  unsigned offset_size = 4;
-  unsigned min_instruction_length = 1;
-  bool default_is_stmt = true;
-  int line_base = 0;
-  unsigned line_range = 1;
-  unsigned opcode_base = 1;
-  const uint8_t* standard_lengths = nullptr;
-  std::vector<std::string_view> directories;
-  std::vector<FileEntry> files;
-  Cursor program;
-};
-
-enum : uint64_t {
-  LNCT_path = 1,
-  LNCT_directory_index = 2,
-  FORM_block = 0x09,
-  FORM_data1 = 0x0b,
-  FORM_data2 = 0x05,
-  FORM_data4 = 0x06,
-  FORM_data8 = 0x07,
-  FORM_data16 = 0x1e,
-  FORM_string = 0x08,
-  FORM_strp = 0x0e,
-  FORM_udata = 0x0f,
-  FORM_line_strp = 0x1f,
-};
-
 class PeDebugInfo final : public DebugInfo {
  public:
   bool load(const uint8_t* bytes, size_t length, uint64_t load_address);
   bool find(uintptr_t address, AddressKind kind, CodeLocation& where) const override;
-  // Every line program runs to its end and at least one row is there.
-  bool validate() const;
 
  private:
   const Section* section(std::string_view name) const;
-  bool read_value(Cursor& c, uint64_t form, unsigned offset_size, uint64_t& number, std::string_view& text) const;
-  bool read_entries(Cursor& c, unsigned offset_size, std::vector<std::string_view>* dirs,
-                    std::vector<FileEntry>* files) const;
-  bool read_header(Cursor& unit, unsigned offset_size, LineProgram& lp) const;
-  // Calls each(unit's program) for every unit of .debug_line; false when one cannot be read.
-  template <class Each>
-  bool for_each_unit(Each&& each) const;
-  std::string source_name(const LineProgram& lp, uint64_t file) const;
   std::string function_at(uint64_t pc) const;
 
   Bytes image_;
@@ -182,7 +48,7 @@ class PeDebugInfo final : public DebugInfo {
   std::vector<Section> sections_;
   Bytes symbols_;      // the COFF symbol table, 18 bytes a symbol
   Bytes string_table_; // the COFF string table, its length word included
-  Bytes line_, line_str_, str_;
+  LineSections lines_;
 };
 
 bool PeDebugInfo::load(const uint8_t* bytes, size_t length, uint64_t load_address) {
@@ -247,192 +113,14 @@ bool PeDebugInfo::load(const uint8_t* bytes, size_t length, uint64_t load_addres
     const Section* s = section(name);
     return s ? s->bytes : Bytes{};
   };
-  line_ = bytes_of(".debug_line");
-  line_str_ = bytes_of(".debug_line_str");
-  str_ = bytes_of(".debug_str");
-  return line_.size > 0;
+  lines_ = {bytes_of(".debug_line"), bytes_of(".debug_line_str"), bytes_of(".debug_str")};
+  return lines_.line.size > 0 && readable_line_tables(lines_);
 }
 
 const Section* PeDebugInfo::section(std::string_view name) const {
   for (const Section& s : sections_)
     if (s.name == name) return &s;
   return nullptr;
-}
-
-// One attribute value of a directory or file entry (DWARF 5): a number or a string.
-bool PeDebugInfo::read_value(Cursor& c, uint64_t form, unsigned offset_size, uint64_t& number,
-                             std::string_view& text) const {
-  number = 0;
-  text = {};
-  switch (form) {
-    case FORM_string: text = c.cstr(); break;
-    case FORM_line_strp: text = string_at(line_str_, c.fixed(offset_size)); break;
-    case FORM_strp: text = string_at(str_, c.fixed(offset_size)); break;
-    case FORM_udata: number = c.uleb(); break;
-    case FORM_data1: number = c.u8(); break;
-    case FORM_data2: number = c.u16(); break;
-    case FORM_data4: number = c.u32(); break;
-    case FORM_data8: number = c.fixed(8); break;
-    case FORM_data16: c.skip(16); break;
-    case FORM_block: c.skip(c.uleb()); break;
-    default: return false;  // a form a line table header does not use: the unit cannot be read
-  }
-  return c.ok();
-}
-
-// The directory or file table of a DWARF 5 header: its entry format, then its entries.
-bool PeDebugInfo::read_entries(Cursor& c, unsigned offset_size, std::vector<std::string_view>* dirs,
-                               std::vector<FileEntry>* files) const {
-  unsigned format_count = c.u8();
-  uint64_t format[2 * 255];
-  for (unsigned i = 0; i < format_count; ++i) {
-    format[2 * i] = c.uleb();
-    format[2 * i + 1] = c.uleb();
-  }
-  uint64_t count = c.uleb();
-  // Every entry takes at least one byte; a count beyond them, or entries of no attributes, is damage.
-  if (!c.ok() || (count > 0 && format_count == 0) || count > c.left()) return false;
-  for (uint64_t n = 0; n < count && c.ok(); ++n) {
-    FileEntry e;
-    for (unsigned i = 0; i < format_count; ++i) {
-      uint64_t number;
-      std::string_view text;
-      if (!read_value(c, format[2 * i + 1], offset_size, number, text)) return false;
-      if (format[2 * i] == LNCT_path) e.name = text;
-      else if (format[2 * i] == LNCT_directory_index) e.directory = number;
-    }
-    if (dirs) dirs->push_back(e.name);
-    else files->push_back(e);
-  }
-  return c.ok();
-}
-
-bool PeDebugInfo::read_header(Cursor& unit, unsigned offset_size, LineProgram& lp) const {
-  lp.version = unit.u16();
-  if (lp.version < 2 || lp.version > 5) return false;
-  if (lp.version >= 5) {
-    unit.u8();  // address size: set_address gives it again
-    unit.u8();  // segment selector size
-  }
-  uint64_t header_length = unit.fixed(offset_size);
-  if (!unit.ok() || header_length > unit.left()) return false;
-  lp.program = unit;
-  lp.program.skip(header_length);
-  Cursor h(unit.here(), static_cast<size_t>(header_length));
-  lp.min_instruction_length = h.u8();
-  if (lp.version >= 4) h.u8();  // maximum operations per instruction: 1 on this processor
-  lp.default_is_stmt = h.u8() != 0;
-  lp.line_base = static_cast<int8_t>(h.u8());
-  lp.line_range = h.u8();
-  lp.opcode_base = h.u8();
-  if (lp.line_range == 0 || lp.opcode_base == 0) return false;
-  lp.standard_lengths = h.here();
-  if (!h.skip(lp.opcode_base - 1)) return false;
-  if (lp.version >= 5) {
-    return read_entries(h, offset_size, &lp.directories, nullptr) && read_entries(h, offset_size, nullptr, &lp.files);
-  }
-  // Up to version 4 directory 0 and file 0 are implicit; the tables start at index 1.
-  lp.directories.push_back({});
-  lp.files.push_back({});
-  for (std::string_view d = h.cstr(); !d.empty(); d = h.cstr()) lp.directories.push_back(d);
-  for (std::string_view f = h.cstr(); !f.empty(); f = h.cstr()) {
-    FileEntry e{f, h.uleb()};
-    h.uleb();  // modification time
-    h.uleb();  // length
-    lp.files.push_back(e);
-  }
-  return h.ok();
-}
-
-// Runs the line-number program to its end and hands each row, with the row after it in its
-// sequence, to visit; visit returns true to stop. False when the program is damaged.
-template <class Visit>
-bool run_program(LineProgram& lp, Visit&& visit) {
-  Cursor& c = lp.program;
-  Row row, prev;
-  bool have_prev = false;
-  bool stopped = false;
-  auto append = [&]() {
-    if (have_prev && !prev.end_sequence && visit(prev, row)) stopped = true;
-    prev = row;
-    have_prev = true;
-    if (row.end_sequence) {
-      row = Row{};
-      row.file = 1;
-      row.line = 1;
-      have_prev = false;
-    }
-    return stopped;
-  };
-  row.file = 1;
-  row.line = 1;
-  while (!c.at_end()) {
-    unsigned op = c.u8();
-    if (op >= lp.opcode_base) {
-      unsigned adjusted = op - lp.opcode_base;
-      row.address += static_cast<uint64_t>(adjusted / lp.line_range) * lp.min_instruction_length;
-      row.line += lp.line_base + static_cast<int>(adjusted % lp.line_range);
-      if (append()) return true;
-      continue;
-    }
-    switch (op) {
-      case 0: {  // extended opcode
-        uint64_t len = c.uleb();
-        if (len == 0 || len > c.left()) return false;
-        Cursor ext(c.here(), static_cast<size_t>(len));
-        c.skip(len);
-        switch (ext.u8()) {
-          case 1:  // end of sequence
-            row.end_sequence = true;
-            if (append()) return true;
-            break;
-          case 2:  // set address
-            if (len - 1 > 8) return false;
-            row.address = ext.fixed(static_cast<unsigned>(len - 1));
-            break;
-          case 3: {  // define file (up to version 4)
-            FileEntry e{ext.cstr(), ext.uleb()};
-            if (ext.ok()) lp.files.push_back(e);
-            break;
-          }
-          default: break;  // discriminators and vendor extensions
-        }
-        if (!ext.ok()) return false;
-        break;
-      }
-      case 1:  // copy
-        if (append()) return true;
-        break;
-      case 2: row.address += c.uleb() * lp.min_instruction_length; break;
-      case 3: row.line += c.sleb(); break;
-      case 4: row.file = c.uleb(); break;
-      case 8: row.address += static_cast<uint64_t>((255 - lp.opcode_base) / lp.line_range) * lp.min_instruction_length; break;
-      case 9: row.address += c.u16(); break;
-      default:  // column, statement and block flags, isa, and opcodes this reader does not know
-        for (unsigned i = 0; i < lp.standard_lengths[op - 1]; ++i) c.uleb();
-        break;
-    }
-  }
-  return c.ok();
-}
-
-bool is_absolute(std::string_view path) {
-  return (!path.empty() && (path[0] == '/' || path[0] == '\\')) || (path.size() > 1 && path[1] == ':');
-}
-
-// The file's name with the directory it was recorded with; the compilation directory (entry 0) is
-// left out, since it names the build directory, which differs from build to build.
-std::string PeDebugInfo::source_name(const LineProgram& lp, uint64_t file) const {
-  if (file >= lp.files.size()) return {};
-  const FileEntry& f = lp.files[file];
-  std::string name;
-  if (!is_absolute(f.name) && f.directory > 0 && f.directory < lp.directories.size() &&
-      !lp.directories[f.directory].empty()) {
-    name = lp.directories[f.directory];
-    if (name.back() != '/' && name.back() != '\\') name += '/';
-  }
-  name += f.name;
-  return name;
 }
 
 // The function symbol with the greatest start at or below pc in the section that holds pc.
@@ -485,57 +173,11 @@ std::string PeDebugInfo::function_at(uint64_t pc) const {
   return plain_function_name(symbol.c_str());
 }
 
-template <class Each>
-bool PeDebugInfo::for_each_unit(Each&& each) const {
-  Cursor units(line_.data, line_.size);
-  while (!units.at_end()) {
-    unsigned offset_size = 4;
-    uint64_t unit_length = units.u32();
-    if (unit_length == 0xFFFFFFFF) {
-      offset_size = 8;
-      unit_length = units.fixed(8);
-    }
-    if (!units.ok() || unit_length > units.left()) return false;
-    Cursor unit(units.here(), static_cast<size_t>(unit_length));
-    units.skip(unit_length);
-    LineProgram lp;
-    lp.offset_size = offset_size;
-    if (!read_header(unit, offset_size, lp)) return false;
-    int result = each(lp);  // 1: stop here, 0: go on, -1: damaged
-    if (result != 0) return result > 0;
-  }
-  return true;
-}
-
-bool PeDebugInfo::validate() const {
-  size_t rows = 0;
-  bool ok = for_each_unit([&](LineProgram& lp) {
-    if (!run_program(lp, [&](const Row&, const Row&) { return ++rows, false; })) return -1;
-    return 0;
-  });
-  return ok && rows > 0;
-}
-
 bool PeDebugInfo::find(uintptr_t address, AddressKind kind, CodeLocation& where) const {
   where = {};
   // The byte before a return address lies in the call instruction.
   uint64_t pc = (kind == AddressKind::return_address && address > 0 ? address - 1 : address) - moved_by_;
-  for_each_unit([&](LineProgram& lp) {
-    Row found;
-    bool hit = false;
-    run_program(lp, [&](const Row& row, const Row& next) {
-      // A row covers the code up to the next row's address; of rows at one address the last counts.
-      if (row.address <= pc && pc < next.address) {
-        found = row;
-        hit = true;
-      }
-      return hit;
-    });
-    if (!hit) return 0;
-    where.source = source_name(lp, found.file);
-    where.line = found.line > 0 && found.line <= INT32_MAX ? static_cast<int32_t>(found.line) : 0;
-    return 1;
-  });
+  find_line(lines_, pc, where.source, where.line);
   where.function = function_at(pc);
   return !where.function.empty() || !where.source.empty();
 }
@@ -545,7 +187,7 @@ bool PeDebugInfo::find(uintptr_t address, AddressKind kind, CodeLocation& where)
 std::unique_ptr<DebugInfo> open_pe_debug_info(const uint8_t* bytes, size_t length, uint64_t load_address) {
   if (!bytes) return nullptr;
   auto info = std::make_unique<PeDebugInfo>();
-  if (!info->load(bytes, length, load_address) || !info->validate()) return nullptr;
+  if (!info->load(bytes, length, load_address)) return nullptr;
   return info;
 }
 
