@@ -129,7 +129,6 @@ TEST_F(Wide, NameFallbacksCutTheirCopiesToTheCapacity) {
   EXPECT_GT(FAKE_GETCURRENTDIRECTORYW(2, os_wide(tiny)), 2u);
   EXPECT_EQ(std::u16string(tiny, 3), u"ZZZ");
 
-  // The block is the caller's for good; the test gives it back, so that the leak check stays quiet.
   std::u16string line(reinterpret_cast<const char16_t*>(FAKE_GETCOMMANDLINEW()));
   WideString widened;
   const char* narrow = GetCommandLineA();
