@@ -174,6 +174,7 @@ void write_text_char(int32_t width, TEXTREC& file, char character) {
   }
   with_cleanup_frame([&] {
     WideText wide(&character, 1);
+    if (INOUTRES != 0) return;  // the system refused the conversion: nothing is stored
     // A byte that converts to nothing (a lone lead byte of a multi-byte code page) is kept
     // visible as the replacement character rather than dropped.
     file.BUFPTR[file.BUFPOS] = wide.empty() ? u'\uFFFD' : wide.data()[0];

@@ -13,12 +13,14 @@ using namespace posix_layer;
 
 // Emulates CloseHandle for file handles; an interrupted close() has still closed. Nothing is left out.
 BOOL WINAPI CloseHandle(HANDLE hObject) {
-  if (DWORD e = injected_error(Call::CloseHandle)) return fail_with(e);
+  // A close that fails on Linux has still released the descriptor: so does a failure on request.
+  DWORD injected = injected_error(Call::CloseHandle);
   int fd = fd_of(hObject);
   if (fd >= 0) {
     forget_console_input(fd);
     release_share_lock(fd);
   }
   if (close(fd) != 0 && errno != EINTR) return fail_from_errno();
+  if (injected) return fail_with(injected);
   return TRUE;
 }

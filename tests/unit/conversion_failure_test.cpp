@@ -53,6 +53,13 @@ TEST_P(ConversionFailure, TextWrittenThroughAFailedConversionIsAnError) {
   EXPECT_EQ(pending(), u"");
 }
 
+TEST_P(ConversionFailure, CharacterWrittenThroughAFailedConversionIsAnError) {
+  TEXTREC& f = output();
+  write_text_char(0, f, '5');
+  EXPECT_EQ(INOUTRES, ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(pending(), u"") << "no replacement character stands in for it";
+}
+
 TEST_P(ConversionFailure, NarrowedTextOfAFailedConversionIsEmptyAndAnError) {
   std::string narrow = "stale";
   WIDESTRINGMANAGER.WIDE2ANSIMOVEPROC(u"12", narrow, 2);
