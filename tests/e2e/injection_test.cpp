@@ -187,6 +187,11 @@ const Platform& p = linux_platform();
 
 TEST(LinuxInjection, LargerThroughPipes) { walk({"larger, pipes", p.program_path("larger"), "12 7\n\n"}); }
 
+// Text that is not ASCII takes the conversions, which ASCII text passes by.
+TEST(LinuxInjection, LargerNonAsciiThroughPipes) {
+  walk({"larger, pipes, not ASCII", p.program_path("larger"), "12 7 \xC4\x85\n\n"});
+}
+
 TEST(LinuxInjection, LargerReportThroughPipes) {
   walk({"larger, report", p.program_path("larger"), "abc\n", false, "", "", io_result::invalid_numeric_format});
 }

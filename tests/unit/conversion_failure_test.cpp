@@ -55,14 +55,14 @@ TEST_P(ConversionFailure, TextWrittenThroughAFailedConversionIsAnError) {
 
 TEST_P(ConversionFailure, CharacterWrittenThroughAFailedConversionIsAnError) {
   TEXTREC& f = output();
-  write_text_char(0, f, '5');
+  write_text_char(0, f, '\xC4');
   EXPECT_EQ(INOUTRES, ERROR_NOT_ENOUGH_MEMORY);
   EXPECT_EQ(pending(), u"") << "no replacement character stands in for it";
 }
 
 TEST_P(ConversionFailure, NarrowedTextOfAFailedConversionIsEmptyAndAnError) {
   std::string narrow = "stale";
-  WIDESTRINGMANAGER.WIDE2ANSIMOVEPROC(u"12", narrow, 2);
+  WIDESTRINGMANAGER.WIDE2ANSIMOVEPROC(u"12\u0105", narrow, 3);
   EXPECT_EQ(narrow, "");
   EXPECT_EQ(INOUTRES, ERROR_NOT_ENOUGH_MEMORY);
 }
