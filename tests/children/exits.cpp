@@ -1,6 +1,11 @@
 // A child program for tests of the exit path, the checks and the report; its first argument picks the case.
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "error_numbers.h"
 #include "paramlab.h"
@@ -188,6 +193,13 @@ extern "C" void program_main() {
   } else if (is("nested")) {
     EXITPROC = failing_exitproc;
     say("body ends");
+  } else if (is("screen300")) {
+    // A console buffer of 80 x 300 (on Linux the screen always has 300 rows), and more lines than
+    // it holds: the first six scroll away and the cursor is on the last row.
+#ifdef _WIN32
+    if (!SetConsoleScreenBufferSize(GetStdHandle(STD_OUTPUT_HANDLE), COORD{80, 300})) say("no 80 x 300 buffer");
+#endif
+    for (int line = 0; line < 305; ++line) say(("line " + std::to_string(line)).c_str());
   } else {
     say("unknown case");
     HALT(99);

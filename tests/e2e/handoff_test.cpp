@@ -179,21 +179,30 @@ int find_block(const std::vector<std::string>& rows, const std::vector<std::stri
 void check_parameters(const std::vector<Message>& m, std::optional<uint32_t> pid) {
   ASSERT_FALSE(m.empty());
   EXPECT_EQ(m[0].number, 0xC333u);
-  if (pid) EXPECT_EQ(m[0].wparam, *pid);
+  if (pid) {
+    EXPECT_EQ(m[0].wparam, *pid);
+  }
   for (size_t i = 1; i < m.size(); ++i) {
-    if (m[i].number == 0xC336) EXPECT_EQ(m[i].lparam, m[0].wparam) << "0xC336 names the process";
+    if (m[i].number == 0xC336) {
+      EXPECT_EQ(m[i].lparam, m[0].wparam) << "0xC336 names the process";
+    }
     if (m[i].number == 0xC333) {
       ASSERT_GE(i, 2u);
       EXPECT_EQ(m[i].wparam, m[i - 1].wparam) << "the second 0xC333 carries the thread id";
       EXPECT_EQ(m[i].lparam, m[0].lparam) << "the same record";
     }
-    if (m[i].number == 0xC334) EXPECT_EQ(m[i].wparam, 0u);
+    if (m[i].number == 0xC334) {
+      EXPECT_EQ(m[i].wparam, 0u);
+    }
   }
 }
 
-void check_screen_size(const Platform& p, const Screen& s) {
+// height: the rows the case gave the buffer; 0, the platform's own (Linux: always 300).
+void check_screen_size(const Platform& p, const Screen& s, uint32_t height = 0) {
   EXPECT_EQ(s.width, 80u);
-  if (!p.wine) EXPECT_EQ(s.height, 300u);
+  if (height || !p.wine) {
+    EXPECT_EQ(s.height, height ? height : 300u);
+  }
   EXPECT_EQ(s.attributes, 0x07u);
   EXPECT_EQ(s.length, static_cast<int32_t>(s.width * s.height * 2));
 }
@@ -207,11 +216,19 @@ struct HandoffCase {
   std::vector<std::string> rows;      // consecutive screen rows (regular expressions); empty: no screen
   int cursor_below = 0;               // the cursor's row, counted from the last of those rows
   int exit_code = 0;
+  uint32_t height = 0;  // the buffer's rows when the program sets them
 };
 
 void PrintTo(const HandoffCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<std::string> stepwise_rows = {"3 4 5", "5 14 5", "7 26 5"};
+
+// Lines 6 to 304 of the 305 the child writes to a buffer of 300 rows.
+std::vector<std::string> last_lines() {
+  std::vector<std::string> rows;
+  for (int line = 6; line < 305; ++line) rows.push_back("line " + std::to_string(line));
+  return rows;
+}
 
 const std::vector<HandoffCase>& handoff_cases() {
   static const std::vector<HandoffCase> cases = {
@@ -227,6 +244,8 @@ const std::vector<HandoffCase>& handoff_cases() {
        {"abc", report_head(io_result::invalid_numeric_format)}, -1, io_result::invalid_numeric_format},
       // HALT takes the same exit path.
       {"AfterHalt", "first", "child:halt3", "", {"C333 deny", "C334"}, {"before halt"}, 1, 3},
+      // The whole buffer of 80 x 300 from its top row, rows that scrolled out of the window too.
+      {"ABufferOf300Rows", "first", "child:screen300", "", {"C333 deny", "C334"}, last_lines(), 1, 0, 300},
   };
   return cases;
 }
@@ -249,9 +268,12 @@ void run_on_console(const Platform& p, const HandoffCase& c) {
   std::optional<Screen> screen = listener.screen();
   ASSERT_EQ(screen.has_value(), !c.rows.empty()) << listener.notes();
   if (!screen) return;
-  check_screen_size(p, *screen);
+  check_screen_size(p, *screen, c.height);
   int top = find_block(screen->rows, c.rows);
   ASSERT_GE(top, 0) << listener.notes();
+  if (c.height) {
+    EXPECT_EQ(top, 0) << "the top row of the buffer comes first";
+  }
   if (c.cursor_below >= 0) {
     EXPECT_EQ(screen->y, static_cast<uint32_t>(top + c.rows.size() - 1 + c.cursor_below)) << listener.notes();
     EXPECT_EQ(screen->x, 0u);
