@@ -130,14 +130,17 @@ BOOL WINAPI WriteConsoleW(HANDLE hConsoleOutput, const VOID* lpBuffer, DWORD nNu
   return TRUE;
 }
 
-// Emulates WriteConsoleA on a terminal: the bytes, UTF-8 being the ANSI code page, in one write().
-// Leaves out the screen buffer.
+// Emulates WriteConsoleA on a terminal: the bytes, UTF-8 being the ANSI code page, in one write(),
+// and their characters on the screen buffer (a sequence the call cuts off shows as U+FFFD).
 BOOL WINAPI WriteConsoleA(HANDLE hConsoleOutput, const VOID* lpBuffer, DWORD nNumberOfCharsToWrite,
                           LPDWORD lpNumberOfCharsWritten, LPVOID) {
   if (lpNumberOfCharsWritten) *lpNumberOfCharsWritten = 0;
   int fd = console_fd(hConsoleOutput);
   if (fd < 0) return FALSE;
   if (!write_all(fd, lpBuffer, nNumberOfCharsToWrite)) return fail_from_errno();
+  std::u16string units;
+  utf8_to_utf16({static_cast<const char*>(lpBuffer), nNumberOfCharsToWrite}, true, units);
+  screen_show(fd, units);
   if (lpNumberOfCharsWritten) *lpNumberOfCharsWritten = nNumberOfCharsToWrite;
   return TRUE;
 }

@@ -108,6 +108,20 @@ TEST(PosixScreenBuffer, ShowsOutputAsAConsoleDoes) {
   }
 }
 
+// The 8-bit console output of a system without the wide functions is on the screen as well.
+TEST(PosixScreenBuffer, HoldsWhatWasWrittenAs8BitText) {
+  Terminal t(10);
+  const char bytes[] = "ab\r\n\xC3\xA9x";
+  DWORD written = 0;
+  ASSERT_TRUE(WriteConsoleA(t.console, bytes, sizeof bytes - 1, &written, nullptr));
+  t.drain();
+  EXPECT_EQ(written, sizeof bytes - 1);
+  EXPECT_EQ(t.row(0), "ab");
+  EXPECT_EQ(t.row(1), "?x") << "one character, one cell";
+  EXPECT_EQ(t.info().dwCursorPosition.X, 2);
+  EXPECT_EQ(t.info().dwCursorPosition.Y, 1);
+}
+
 TEST(PosixScreenBuffer, IsTheTerminalsWidthAnd300RowsThatScrollAtTheBottom) {
   Terminal t(80);
   CONSOLE_SCREEN_BUFFER_INFO i = t.info();
