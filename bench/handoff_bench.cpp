@@ -1,38 +1,100 @@
-// What the exit-time hand-off adds to a run when nobody listens: its two broadcasts, with and without a directory of listeners.
+// What the exit-time hand-off adds to a run when nobody listens: its two broadcasts, with and without a directory of listeners, beside whole runs of stepwise.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "console_handoff.h"
 
+extern char** environ;
+
 namespace paramlab {
 namespace {
 
-// A runtime directory of the benchmark's own: empty, or with an empty directory of listeners.
-std::string runtime_dir(bool with_windows) {
-  char name[] = "/tmp/paramlab-bench-XXXXXX";
-  std::string dir = mkdtemp(name);
-  if (with_windows) {
-    mkdir((dir + "/paramlab").c_str(), 0700);
-    mkdir((dir + "/paramlab/windows").c_str(), 0700);
+// A runtime directory of the benchmark's own, empty or with an empty directory of listeners, made
+// the process's XDG_RUNTIME_DIR (so no listener of the user hears it) and removed afterwards.
+class RuntimeDir {
+ public:
+  explicit RuntimeDir(bool with_windows) {
+    char name[] = "/tmp/paramlab-bench-XXXXXX";
+    if (mkdtemp(name)) path_ = name;
+    if (with_windows) {
+      mkdir((path_ + "/paramlab").c_str(), 0700);
+      mkdir((path_ + "/paramlab/windows").c_str(), 0700);
+    }
+    setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
   }
-  return dir;
-}
+  ~RuntimeDir() {
+    unsetenv("XDG_RUNTIME_DIR");
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  RuntimeDir(const RuntimeDir&) = delete;
+  RuntimeDir& operator=(const RuntimeDir&) = delete;
+
+ private:
+  std::string path_;
+};
 
 void BM_HandoffWithoutListenerDirectory(benchmark::State& state) {
-  setenv("XDG_RUNTIME_DIR", runtime_dir(false).c_str(), 1);
+  RuntimeDir dir(false);
   for (auto _ : state) KORAOUTPUT();
 }
 BENCHMARK(BM_HandoffWithoutListenerDirectory);
 
 void BM_HandoffWithEmptyListenerDirectory(benchmark::State& state) {
-  setenv("XDG_RUNTIME_DIR", runtime_dir(true).c_str(), 1);
+  RuntimeDir dir(true);
   for (auto _ : state) KORAOUTPUT();
 }
 BENCHMARK(BM_HandoffWithEmptyListenerDirectory);
+
+// One run of stepwise, Enter on its standard input and its output discarded; the seconds it took.
+double run_stepwise() {
+  int in[2];
+  if (pipe(in) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_addclose(&actions, in[1]);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  char* argv[] = {const_cast<char*>(PARAMLAB_STEPWISE), nullptr};
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = -1;
+  int spawned = posix_spawn(&pid, PARAMLAB_STEPWISE, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  if (spawned == 0 && write(in[1], "\n", 1) < 0) spawned = -1;
+  close(in[1]);
+  int status = 0;
+  if (pid > 0) waitpid(pid, &status, 0);
+  auto end = std::chrono::steady_clock::now();
+  return spawned == 0 ? std::chrono::duration<double>(end - start).count() : -1;
+}
+
+// Whole runs of stepwise, each of which ends in the hand-off, side by side with the hand-off alone
+// in the same directory: handoff_share is the part of a run it takes.
+void BM_StepwiseRunsAndTheirHandoff(benchmark::State& state) {
+  RuntimeDir dir(true);
+  double runs = 0, handoffs = 0;
+  for (auto _ : state) {
+    runs += run_stepwise();
+    auto start = std::chrono::steady_clock::now();
+    KORAOUTPUT();
+    handoffs += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["run_ms"] = 1e3 * runs / n;
+  state.counters["handoff_ms"] = 1e3 * handoffs / n;
+  state.counters["handoff_share"] = handoffs / runs;
+}
+BENCHMARK(BM_StepwiseRunsAndTheirHandoff)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 }  // namespace paramlab
