@@ -273,11 +273,18 @@ int32_t DO_READ_TEXT(uint32_t H, char16_t* ADDR, int32_t LEN, TFILEENCODING ENCO
     return static_cast<int32_t>(got);
   }
   bool seekable = is_seekable(H);
-  switch (resolve(ENCODING)) {
-    case FE8BIT: return read_8bit(H, ADDR, LEN, seekable);
-    case FEUTF8: return read_utf8(H, ADDR, LEN, seekable);
-    case FEUTF16: return read_utf16(H, ADDR, LEN, seekable);
-    default: return 0;  // no such byte form: nothing is read
+  // A pipe or terminal may hand over no more than the first bytes of a character, which are kept
+  // and give no unit; no unit would read as the end of the input, so the read goes on until the
+  // character is complete. At the real end, or after a failure, nothing is kept any more.
+  for (;;) {
+    int32_t delivered;
+    switch (resolve(ENCODING)) {
+      case FE8BIT: delivered = read_8bit(H, ADDR, LEN, seekable); break;
+      case FEUTF8: delivered = read_utf8(H, ADDR, LEN, seekable); break;
+      case FEUTF16: delivered = read_utf16(H, ADDR, LEN, seekable); break;
+      default: return 0;  // no such byte form: nothing is read
+    }
+    if (delivered != 0 || seekable || INOUTRES != 0 || !find_carry(H)) return delivered;
   }
 }
 

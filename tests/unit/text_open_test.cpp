@@ -2,6 +2,7 @@
 // append, the open's result codes, and reads of a file and of a pipe piece by piece.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -207,6 +208,47 @@ TEST_F(TextByName, Utf8ThroughAPipeLosesNothing) {
   EXPECT_EQ(result(), 0);
   CLOSE(f);  // a standard handle stays open
   CloseHandle(r);
+  STDINPUTHANDLE = saved;
+  STDINPUTISCONSOLE = saved_console;
+}
+
+// A writer that hands its bytes over one at a time: a read from the pipe may bring no more than
+// the first bytes of a character, which is not the end of the input.
+TEST_F(TextByName, CharactersCutByPipeReadsArriveWhole) {
+  const std::u16string text = u"a\u0105\u20AC\U0001F600z";
+  const std::string utf8 = "a\xC4\x85\xE2\x82\xAC\xF0\x9F\x98\x80z";
+  const struct { TFILEENCODING e; std::string bytes; } cases[] = {
+      {FEUTF8, utf8},
+      {FEUTF16, std::string(reinterpret_cast<const char*>(text.data()), 2 * text.size())},
+      {FE8BIT, utf8},  // where the system's code page is UTF-8
+  };
+  const uint32_t saved = STDINPUTHANDLE;
+  const bool saved_console = STDINPUTISCONSOLE;
+  STDINPUTISCONSOLE = false;
+  for (const auto& c : cases) {
+    if (c.e == FE8BIT && GetACP() != CP_UTF8) continue;
+    HANDLE r, w;
+    ASSERT_TRUE(CreatePipe(&r, &w, nullptr, 0));
+    STDINPUTHANDLE = os_handle_value(r);
+    std::thread writer([&] {
+      for (char b : c.bytes) {
+        DWORD n = 0;
+        WriteFile(w, &b, 1, &n, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      CloseHandle(w);
+    });
+    ASSIGN(f, "");
+    f.ENCODING = c.e;
+    OPENTEXT(f, FMINPUT);
+    ASSERT_EQ(result(), 0);
+    std::u16string got = read_all();
+    writer.join();
+    EXPECT_EQ(got, text) << "form " << c.e;
+    EXPECT_EQ(result(), 0);
+    CLOSE(f);
+    CloseHandle(r);
+  }
   STDINPUTHANDLE = saved;
   STDINPUTISCONSOLE = saved_console;
 }
