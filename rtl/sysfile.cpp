@@ -291,7 +291,10 @@ int32_t DO_READ_TEXT(uint32_t H, char16_t* ADDR, int32_t LEN, TFILEENCODING ENCO
 bool DO_ISDEVICE(uint32_t HANDLE) { return GetFileType(os_handle(HANDLE)) == FILE_TYPE_CHAR; }
 
 void DO_CLOSE(uint32_t H) {
-  if (DO_ISDEVICE(H)) return;
+  if (!DO_ISDEVICE(H)) close_handle(H);
+}
+
+void close_handle(uint32_t H) {
   // What is known of the handle goes first: once closed, its value may name a new object.
   forget_kind(H);
   if (Carry* c = find_carry(H)) {

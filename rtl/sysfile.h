@@ -23,6 +23,8 @@ extern bool STDERRORISCONSOLE;
 int32_t DO_WRITE_TEXT(uint32_t H, const char16_t* ADDR, int32_t LEN, TFILEENCODING ENCODING);
 int32_t DO_READ_TEXT(uint32_t H, char16_t* ADDR, int32_t LEN, TFILEENCODING ENCODING);
 void DO_CLOSE(uint32_t H);
+// Closes H whatever it names, a character device too.
+void close_handle(uint32_t H);
 bool DO_ISDEVICE(uint32_t HANDLE);
 void DO_SEEK_CURRENT(uint32_t HANDLE, int64_t POS);
 void SETUPPROCVARS();
@@ -43,7 +45,9 @@ template <class FileRecord>
 void DO_OPEN(FileRecord& F, char16_t* P, int32_t FLAGS) {
   DO_OPEN(F.HANDLE, F.MODE, P, FLAGS);
 }
-// Closes a file's handle unless it is one of the three standard handles, which stay open.
+// Closes a handle that an open by name gave, unless it is one of the three standard handles, which
+// stay open. Such a handle is the file's own also where it names a device (the null device, the
+// terminal), so it is closed whatever it names; left open, every open and close would lose one.
 void close_unless_standard(uint32_t H);
 
 // The name of a file record: copies the name with its terminating 0 and returns true, or, when it

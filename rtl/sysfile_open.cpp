@@ -41,7 +41,7 @@ void refuse_long_name() {
 }
 
 void close_unless_standard(uint32_t H) {
-  if (H != STDINPUTHANDLE && H != STDOUTPUTHANDLE && H != STDERRORHANDLE) DO_CLOSE(H);
+  if (H != STDINPUTHANDLE && H != STDOUTPUTHANDLE && H != STDERRORHANDLE) close_handle(H);
 }
 
 // Either separator may be written; both become the system's.
@@ -97,7 +97,7 @@ void DO_OPEN(uint32_t& HANDLE, int32_t& MODE, char16_t* P, int32_t FLAGS) {
   if ((FLAGS & OPEN_APPEND) && opened) {
     // A file that cannot be positioned at its end is not left open behind the error.
     if (DO_SEEKEND(HANDLE) < 0) {
-      DO_CLOSE(HANDLE);
+      close_handle(HANDLE);
       HANDLE = UNUSEDHANDLE;
       return;
     }

@@ -5,6 +5,17 @@
 
 namespace paramlab {
 
+namespace {
+
+// The close of a text file opened by name: its handle is its own, a device's too (the standard
+// handles that the empty name binds never come here, CLOSE keeps them open).
+void NAMEDFILECLOSEFUNC(TEXTREC& file) {
+  close_unless_standard(file.HANDLE);
+  file.HANDLE = UNUSEDHANDLE;
+}
+
+}  // namespace
+
 void FILEOPENFUNC(TEXTREC& file) {
   int32_t flags;
   switch (file.MODE) {
@@ -18,7 +29,7 @@ void FILEOPENFUNC(TEXTREC& file) {
     return;
   }
   DO_OPEN(file, file.NAME, flags);
-  file.CLOSEFUNC = FILECLOSEFUNC;
+  file.CLOSEFUNC = NAMEDFILECLOSEFUNC;
   file.FLUSHFUNC = nullptr;
   if (file.MODE == FMINPUT) {
     file.INOUTFUNC = FILEREADFUNC;

@@ -253,5 +253,29 @@ TEST_F(TextByName, CharactersCutByPipeReadsArriveWhole) {
   STDINPUTISCONSOLE = saved_console;
 }
 
+// A file opened by name on a device (the null device) owns its handle like any other: closing the
+// file closes it, or each open and close would keep one more handle of the process.
+TEST_F(TextByName, ClosingAFileOnADeviceClosesItsHandle) {
+  const char* device = os_path_separator == u'/' ? "/dev/null" : "NUL";
+  ASSIGN(f, device);
+  REWRITE(f);
+  ASSERT_EQ(result(), 0);
+  const uint32_t written = f.HANDLE;
+  EXPECT_TRUE(DO_ISDEVICE(written));
+  CLOSE(f);
+  EXPECT_EQ(result(), 0);
+  EXPECT_EQ(GetFileType(os_handle(written)), static_cast<DWORD>(FILE_TYPE_UNKNOWN));
+
+  FILEREC u{};
+  FILEMODE = 0;  // read
+  ASSIGN(u, device);
+  RESET(u, 1);
+  ASSERT_EQ(result(), 0);
+  const uint32_t read = u.HANDLE;
+  CLOSE(u);
+  EXPECT_EQ(result(), 0);
+  EXPECT_EQ(GetFileType(os_handle(read)), static_cast<DWORD>(FILE_TYPE_UNKNOWN));
+}
+
 }  // namespace
 }  // namespace paramlab
