@@ -61,6 +61,24 @@ void BM_Utf8Encode(benchmark::State& state) {
 }
 BENCHMARK(BM_Utf8Encode);
 
+// The common text, ASCII: a byte a unit each way.
+void BM_Utf8EncodeAscii(benchmark::State& state) {
+  std::u16string units(256, u'7');
+  std::vector<uint8_t> out(768);
+  for (auto _ : state) benchmark::DoNotOptimize(UNICODETOUTF8(out.data(), 768, units.data(), 256));
+  state.SetBytesProcessed(state.iterations() * 512);
+}
+BENCHMARK(BM_Utf8EncodeAscii);
+
+void BM_Utf8DecodeAscii(benchmark::State& state) {
+  std::vector<uint8_t> in(256, '7');
+  std::u16string out(256, u'\0');
+  uint32_t consumed = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(UTF8TOUNICODE(out.data(), 256, in.data(), 256, consumed));
+  state.SetBytesProcessed(state.iterations() * 256);
+}
+BENCHMARK(BM_Utf8DecodeAscii);
+
 void BM_Utf8Decode(benchmark::State& state) {
   std::vector<uint8_t> in(768);
   for (size_t i = 0; i < in.size(); i += 3) in[i] = 0xE2, in[i + 1] = 0x82, in[i + 2] = 0xAC;

@@ -1,6 +1,7 @@
 // The UTF-8 byte form: encoding wide text and decoding it, with the decoder's replacement rules.
 #include "utf8.h"
 
+#include "ascii.h"
 #include "utf_units.h"
 
 namespace paramlab {
@@ -22,7 +23,13 @@ uint32_t UNICODETOUTF8(uint8_t* DEST, uint32_t MAXDESTBYTES, const char16_t* SOU
   uint32_t i = 0;
   uint32_t n = 0;
   while (i < SOURCECHARS && n < MAXDESTBYTES) {
-    // A run of ASCII, the common text, a byte a unit.
+    // Runs of ASCII, the common text, a byte a unit: a block at a time while whole blocks are
+    // ASCII (a block that is not is written over below), then one by one.
+    while (SOURCE[i] < 0x80 && SOURCECHARS - i >= ASCII_BLOCK && MAXDESTBYTES - n >= ASCII_BLOCK &&
+           narrow_ascii(SOURCE + i, ASCII_BLOCK, DEST + n)) {
+      i += ASCII_BLOCK;
+      n += ASCII_BLOCK;
+    }
     while (i < SOURCECHARS && n < MAXDESTBYTES && SOURCE[i] < 0x80) DEST[n++] = static_cast<uint8_t>(SOURCE[i++]);
     if (i == SOURCECHARS || n == MAXDESTBYTES) break;
     char32_t u = SOURCE[i];
@@ -47,7 +54,13 @@ uint32_t UTF8TOUNICODE(char16_t* DEST, uint32_t MAXDESTCHARS, const uint8_t* SOU
   uint32_t i = 0;
   uint32_t j = 0;
   while (j < MAXDESTCHARS && i < SOURCEBYTES) {
-    // A run of ASCII, the common text, a unit a byte.
+    // Runs of ASCII, the common text, a unit a byte: a block at a time while whole blocks are
+    // ASCII (a block that is not is written over below), then one by one.
+    while (SOURCE[i] < 0x80 && SOURCEBYTES - i >= ASCII_BLOCK && MAXDESTCHARS - j >= ASCII_BLOCK &&
+           widen_ascii(SOURCE + i, ASCII_BLOCK, DEST + j)) {
+      i += ASCII_BLOCK;
+      j += ASCII_BLOCK;
+    }
     while (j < MAXDESTCHARS && i < SOURCEBYTES && SOURCE[i] < 0x80) DEST[j++] = SOURCE[i++];
     if (j == MAXDESTCHARS || i == SOURCEBYTES) break;
     uint8_t b = SOURCE[i];

@@ -1,6 +1,7 @@
 // The UTF-8 byte form: the encoder's and decoder's table, replacement of ill-formed bytes, cut-off sequences.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,30 @@ TEST(Utf8, EncoderStopsWhereAFormDoesNotFit) {
   uint8_t out[3];
   EXPECT_EQ(UNICODETOUTF8(out, 3, units.data(), 2), 1u);
   EXPECT_EQ(UNICODETOUTF8(out, 3, nullptr, 2), 0u);
+}
+
+// ASCII goes a block at a time: a character beyond ASCII at every place in and around a block, and
+// room that runs out before, inside and after it, give what one unit at a time gives.
+TEST(Utf8, AsciiRunsMeetOtherCharactersAndFullRoomAnywhere) {
+  for (uint32_t k = 0; k <= 40; ++k) {
+    const std::u16string units = std::u16string(k, u'a') + u"\u00E9" + std::u16string(20, u'b');
+    std::vector<uint8_t> form(k, 'a');
+    form.push_back(0xC3);
+    form.push_back(0xA9);
+    form.insert(form.end(), 20, 'b');
+    for (uint32_t room = 0; room <= form.size(); ++room) {
+      std::vector<uint8_t> out(room + 1, 0);
+      const uint32_t n = UNICODETOUTF8(out.data(), room, units.data(), static_cast<uint32_t>(units.size()));
+      const uint32_t want = room <= k ? room : room == k + 1 ? k : room;
+      ASSERT_EQ(n, want) << k << " ASCII first, room " << room;
+      EXPECT_TRUE(std::equal(out.begin(), out.begin() + n, form.begin())) << k << " ASCII first, room " << room;
+    }
+    for (uint32_t capacity = 1; capacity <= units.size(); ++capacity) {
+      Decoded d = decode(form, capacity);
+      EXPECT_EQ(d.units, units.substr(0, capacity)) << k << " ASCII first, capacity " << capacity;
+      EXPECT_EQ(d.consumed, capacity <= k ? capacity : capacity + 1) << k << " ASCII first, capacity " << capacity;
+    }
+  }
 }
 
 TEST(Utf8, BufferOfThreeByteUnitsTakesThreeBytesEach) {
