@@ -4,6 +4,7 @@
 
 #include "../numbers.h"
 #include "digits.h"
+#include "binary.h"
 
 static char buffer[256];
 static size_t used;
@@ -33,6 +34,7 @@ static int put(const char* text, size_t count) {
 }
 
 int main(void) {
+  binary_stdio();
   char line[16];
   char* end = line + sizeof line - 2;
   end[0] = '\r';

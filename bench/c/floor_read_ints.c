@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "../numbers.h"
+#include "binary.h"
 
 static unsigned char buffer[256];
 static ssize_t position, filled;
@@ -22,6 +23,7 @@ static int next_byte(void) {
 }
 
 int main(void) {
+  binary_stdio();
   unsigned sum = 0;
   int c = next_byte();
   for (int i = 0; i < BENCH_COUNT; ++i) {

@@ -2,8 +2,10 @@
 #include <stdio.h>
 
 #include "../numbers.h"
+#include "binary.h"
 
 int main(void) {
+  binary_stdio();
   unsigned sum = 0;
   for (int i = 0; i < BENCH_COUNT; ++i) {
     int value;

@@ -3,8 +3,10 @@
 
 #include "../numbers.h"
 #include "digits.h"
+#include "binary.h"
 
 int main(void) {
+  binary_stdio();
   char line[16];
   char* end = line + sizeof line - 2;
   end[0] = '\r';
