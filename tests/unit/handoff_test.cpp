@@ -1,12 +1,20 @@
-// The console snapshot at exit on Linux: the record filled from the layer's screen buffer, one read a row.
+// The console snapshot at exit on Linux: the record filled from the layer's screen buffer, one read a row; the queries in order.
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console_handoff.h"
@@ -53,7 +61,8 @@ class ConsoleOut : public ::testing::Test {
   void show(const std::u16string& text) {
     DWORD written;
     ASSERT_TRUE(WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written,
-                              nullptr));
+                              nullptr))
+        << "error " << GetLastError() << ", errno " << errno << ", fd 1 a tty: " << isatty(STDOUT_FILENO);
     char bytes[4096];
     while (read(master_, bytes, sizeof bytes) > 0) {
     }
@@ -103,9 +112,138 @@ TEST_F(ConsoleOut, NoScreenWithoutTheWideReadFunction) {
   EXPECT_TRUE(reads.empty());
 }
 
+// A listener of the test's own at handle 9 in a runtime directory of the test's own: it notes every
+// request and answers from a script, storing its handle in the record of each 0xC333 it denies.
+class Scripted {
+ public:
+  struct Request {
+    uint32_t message, wparam, lparam, kind;
+    bool operator==(const Request&) const = default;
+    friend void PrintTo(const Request& r, std::ostream* os) {
+      *os << std::hex << "{0x" << r.message << " wParam 0x" << r.wparam << " lParam 0x" << r.lparam << " kind "
+          << r.kind << "}";
+    }
+  };
+
+  explicit Scripted(std::vector<bool> denials) : denials_(std::move(denials)) {
+    char name[] = "/tmp/paramlab-handoff-test-XXXXXX";
+    if (!mkdtemp(name)) ADD_FAILURE() << "mkdtemp failed";
+    runtime_ = name;
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    const std::string windows = runtime_ + "/paramlab/windows";
+    mkdir((runtime_ + "/paramlab").c_str(), 0700);
+    mkdir(windows.c_str(), 0700);
+    address_.sun_family = AF_UNIX;
+    std::snprintf(address_.sun_path, sizeof address_.sun_path, "%s/9", windows.c_str());
+    int s = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    if (bind(s, reinterpret_cast<sockaddr*>(&address_), sizeof address_) != 0 || listen(s, 4) != 0)
+      ADD_FAILURE() << "the listener cannot listen";
+    server_ = std::thread([this, s] { serve(s); });
+  }
+  ~Scripted() {
+    finish();
+    unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::remove_all(runtime_);
+  }
+
+  // Ends the listener (an empty connection does) and gives what it was sent.
+  std::vector<Request> finish() {
+    if (server_.joinable()) {
+      int s = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+      connect(s, reinterpret_cast<sockaddr*>(&address_), sizeof address_);
+      close(s);
+      server_.join();
+    }
+    return requests_;
+  }
+
+ private:
+  void serve(int s) {
+    for (;;) {
+      // A waiting accept() would hold the lowest free descriptor, which the hand-off frees: standard
+      // output, which the test puts back. It waits in poll() instead.
+      pollfd waiting{s, POLLIN, 0};
+      if (poll(&waiting, 1, -1) != 1) break;
+      int peer = accept(s, nullptr, nullptr);
+      unsigned char bytes[24];
+      if (peer < 0 || recv(peer, bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        if (peer >= 0) close(peer);
+        break;
+      }
+      uint32_t w[6];
+      std::memcpy(w, bytes, sizeof w);
+      requests_.push_back({w[0], w[1], w[2], w[5]});
+      int32_t answer = 0;
+      if (w[5] == 1 && !denials_.empty()) {
+        bool deny = denials_.front();
+        denials_.erase(denials_.begin());
+        if (deny) answer = BROADCAST_QUERY_DENY;
+        // This process is the program: the record at lParam is in its memory.
+        const uint32_t handle = 9;
+        if (deny && w[0] == 0xC333) std::memcpy(reinterpret_cast<char*>(static_cast<uintptr_t>(w[2])) + 4, &handle, 4);
+      }
+      send(peer, &answer, sizeof answer, MSG_NOSIGNAL);
+      close(peer);
+    }
+    close(s);
+  }
+
+  std::vector<bool> denials_;
+  std::vector<Request> requests_;
+  std::string runtime_;
+  sockaddr_un address_{};
+  std::thread server_;
+};
+
+// The queries in their order, each with its parameters, from a thread that is not the main one, so
+// that the thread id and the process id differ; the hand-off only after a denied 0xC333.
+TEST_F(ConsoleOut, TheQueriesAndTheHandOffInTheirOrder) {
+  const uint32_t pid = static_cast<uint32_t>(getpid());
+  const auto start = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&STARTCOMMUNICATIONREC));
+  const auto info = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&CONSOLEINFOREC));
+  struct Case {
+    const char* name;
+    std::vector<bool> denials;  // the answers to the broadcasts in turn; past the end, pass
+    // The requests: 'P' a 0xC333 with the process id, 'C' the 0xC336, 'T' a 0xC333 with the
+    // thread id, 'H' the hand-off.
+    const char* requests;
+  };
+  const Case cases[] = {
+      {"nobody takes it", {}, "PC"},
+      {"taken at the first query", {true}, "PH"},
+      {"taken at the second", {false, true, true}, "PCTH"},
+      {"refused at the second", {false, true, false}, "PCT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    show(u"text\r\n");
+    // The listener's handle in place already: a hand-off that does not belong would reach it too.
+    STARTCOMMUNICATIONREC = {0, 9};
+    uint32_t tid = 0;
+    Scripted listener(c.denials);
+    std::thread exiting([&tid] {
+      tid = static_cast<uint32_t>(gettid());
+      KORAOUTPUT();
+    });
+    exiting.join();
+    ASSERT_EQ(dup2(side_, STDOUT_FILENO), STDOUT_FILENO);  // the hand-off closed it
+    const std::vector<Scripted::Request> requests = listener.finish();
+    ASSERT_NE(tid, pid);
+    std::vector<Scripted::Request> expected;
+    for (const char* r = c.requests; *r; ++r) {
+      if (*r == 'P') expected.push_back({0xC333, pid, start, 1});
+      if (*r == 'C') expected.push_back({0xC336, tid, pid, 1});
+      if (*r == 'T') expected.push_back({0xC333, tid, start, 1});
+      if (*r == 'H') expected.push_back({0xC334, 0, info, 2});
+    }
+    EXPECT_EQ(requests, expected);
+  }
+}
+
 // Standard output a pipe and no controlling terminal to open as "CONOUT$": there is no screen.
 TEST(ConsoleText, NoneWithoutATerminal) {
   READCONSOLEOUTPUTW = counting_read;
+  reads.clear();
   pid_t child = fork();
   if (child == 0) {
     setsid();
