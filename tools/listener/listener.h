@@ -47,7 +47,9 @@ class Session {
       : options_(options), own_handle_(own_handle), out_(out), memory_(memory) {}
 
   // The answer to one message; done is set when the listener is to end (once, after a screen).
-  int32_t answer(uint32_t message, uint32_t wparam, uint32_t lparam, bool& done);
+  // sender: the process that sent it, where the platform tells (Linux), else 0; the screen is read
+  // from it, so that programs that end at the same time each hand over their own.
+  int32_t answer(uint32_t message, uint32_t wparam, uint32_t lparam, uint32_t sender, bool& done);
 
  private:
   bool take(uint32_t pid, uint32_t record);
@@ -57,7 +59,7 @@ class Session {
   uint32_t own_handle_;
   std::FILE* out_;
   Memory& memory_;
-  uint32_t taken_pid_ = 0;      // the process whose console was taken
+  uint32_t taken_pid_ = 0;      // the process whose console was taken last
   uint32_t named_pid_ = 0;      // the process the last denied 0xC336 named
   bool second_pending_ = false;  // a 0xC336 was denied: the next 0xC333 is the second query
 };

@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
       continue;  // the connection stays open and unanswered
     }
     bool done = false;
-    int32_t result = session.answer(word(request), word(request + 4), word(request + 8), done);
+    int32_t result = session.answer(word(request), word(request + 4), word(request + 8),
+                                    static_cast<uint32_t>(credentials.pid), done);
     unsigned char answer[4];
     for (int i = 0; i < 4; ++i) answer[i] = static_cast<unsigned char>(static_cast<uint32_t>(result) >> (8 * i));
     send(peer, answer, sizeof answer, MSG_NOSIGNAL);

@@ -125,7 +125,7 @@ void Session::print_screen(uint32_t pid, uint32_t record) {
   std::fprintf(out_, "end of screen\n");
 }
 
-int32_t Session::answer(uint32_t message, uint32_t wparam, uint32_t lparam, bool& done) {
+int32_t Session::answer(uint32_t message, uint32_t wparam, uint32_t lparam, uint32_t sender, bool& done) {
   done = false;
   int32_t result = 0;
   switch (message) {
@@ -150,7 +150,7 @@ int32_t Session::answer(uint32_t message, uint32_t wparam, uint32_t lparam, bool
   std::fprintf(out_, "message 0x%04X wParam %u lParam %u%s\n", message, wparam, lparam,
                message == msg_console_info ? "" : result == query_deny ? " -> deny" : " -> pass");
   if (message == msg_console_info) {
-    print_screen(taken_pid_, lparam);
+    print_screen(sender ? sender : taken_pid_, lparam);
     done = options_.once;
   }
   std::fflush(out_);

@@ -1,0 +1,68 @@
+// The listener tool's answers and the screen it prints, over a program's memory that the test plays.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "listener.h"
+
+namespace {
+
+// Two programs' memory: each holds a console record at 0x1000 of one row of two cells.
+class TwoPrograms : public listener::Memory {
+ public:
+  bool write(uint32_t pid, uint32_t address, const void* data, size_t size) override {
+    writes.push_back({pid, address});
+    uint32_t handle = 0;
+    if (size == 4) std::memcpy(&handle, data, 4);
+    return handle == 9;  // the listener's own
+  }
+  bool read(uint32_t pid, uint32_t address, void* data, size_t size) override {
+    reads.push_back({pid, address});
+    const char16_t mark = pid == 100 ? u'A' : u'B';
+    if (address == 0x1000 && size == 28) {
+      const uint32_t record[7] = {0, 0, 2, 1, 0x07, 4, 0x2000};
+      std::memcpy(data, record, size);
+      return true;
+    }
+    if (address == 0x2000 && size == 8) {
+      const char16_t cells[4] = {mark, 0x07, mark, 0x07};
+      std::memcpy(data, cells, size);
+      return true;
+    }
+    return false;
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> writes, reads;
+};
+
+std::string text_of(std::FILE* f) {
+  std::rewind(f);
+  std::string text;
+  for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+  return text;
+}
+
+// Two programs end at once: each one's screen is read from its own memory, whatever the listener
+// took last.
+TEST(ListenerSession, ReadsEachScreenFromTheProgramThatSentIt) {
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  TwoPrograms memory;
+  listener::Options options;
+  listener::Session session(options, 9, out, memory);
+  bool done = false;
+  EXPECT_EQ(session.answer(0xC333, 100, 0x3000, 100, done), listener::query_deny);
+  EXPECT_EQ(session.answer(0xC333, 200, 0x3000, 200, done), listener::query_deny);
+  session.answer(0xC334, 0, 0x1000, 100, done);
+  session.answer(0xC334, 0, 0x1000, 200, done);
+  EXPECT_EQ(memory.writes, (std::vector<std::pair<uint32_t, uint32_t>>{{100, 0x3004}, {200, 0x3004}}));
+  const std::string text = text_of(out);
+  EXPECT_NE(text.find("row 0|AA\nend of screen\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("row 0|BB\nend of screen\n"), std::string::npos) << text;
+  EXPECT_LT(text.find("row 0|AA"), text.find("row 0|BB")) << text;
+  std::fclose(out);
+}
+
+}  // namespace
