@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "posix_error.h"
+#include "thread_faults.h"
 
 using namespace posix_layer;
 
@@ -26,14 +27,8 @@ std::atomic<LPTOP_LEVEL_EXCEPTION_FILTER> exception_filter{nullptr};
 
 constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
-// The handler runs on a stack of its own (the faulting stack may be the one that ran out), and a
-// thread whose stack ran out resumes on the spare one.
-constexpr size_t signal_stack_size = 256 * 1024;
-constexpr size_t spare_stack_size = 1024 * 1024;
-void* spare_stack = nullptr;
-// An address inside the stack of the thread that installed the handlers: the stack whose
-// overflow the handler recognises.
-uintptr_t stack_anchor = 0;
+// The handler runs on the thread's signal stack (the faulting stack may be the one that ran out),
+// and a thread whose stack ran out resumes on its spare one (thread_stacks.cpp).
 // The kernel keeps this gap free below a growing stack; a fault in it is the stack running out.
 constexpr uintptr_t stack_guard_gap = (256 + 16) * 4096;
 
@@ -89,7 +84,8 @@ uintptr_t mapping_start(uintptr_t address) {
 }
 
 bool is_stack_overflow(uintptr_t fault_address) {
-  uintptr_t low = stack_anchor ? mapping_start(stack_anchor) : 0;
+  const uintptr_t anchor = thread_stacks.stack_anchor;
+  uintptr_t low = anchor ? mapping_start(anchor) : 0;
   return low != 0 && fault_address < low && fault_address >= low - stack_guard_gap;
 }
 
@@ -192,8 +188,8 @@ void fault_handler(int signal, siginfo_t* info, void* raw) {
   LONG result = filter(&pointers);
   if (result == EXCEPTION_CONTINUE_EXECUTION) {
     // A thread whose stack ran out goes on on the spare stack, as if just called there.
-    if (overflow && context.Rsp == fault_sp && spare_stack) {
-      context.Rsp = reinterpret_cast<uintptr_t>(spare_stack) + spare_stack_size - 8;
+    if (overflow && context.Rsp == fault_sp && thread_stacks.spare_stack) {
+      context.Rsp = reinterpret_cast<uintptr_t>(thread_stacks.spare_stack) + thread_stacks.spare_size - 8;
     }
     context_to(context, uc);
     return;
@@ -202,23 +198,14 @@ void fault_handler(int signal, siginfo_t* info, void* raw) {
   default_action(signal, info);
 }
 
-// Sets up the signal stack and the handlers once, for the thread that first installs a filter.
+// Sets up the handlers once, and the stacks of the thread that first installs a filter (every
+// thread started later sets up its own as it starts).
 void install_fault_handlers() {
   static bool installed = false;
   if (installed) return;
   installed = true;
   int anchor = 0;
-  stack_anchor = reinterpret_cast<uintptr_t>(&anchor);
-
-  void* signal_stack = mmap(nullptr, signal_stack_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  spare_stack = mmap(nullptr, spare_stack_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (spare_stack == MAP_FAILED) spare_stack = nullptr;
-  if (signal_stack != MAP_FAILED) {
-    stack_t stack{};
-    stack.ss_sp = signal_stack;
-    stack.ss_size = signal_stack_size;
-    sigaltstack(&stack, nullptr);
-  }
+  prepare_thread_faults(&anchor);
 
   struct sigaction action {};
   action.sa_sigaction = fault_handler;

@@ -2,6 +2,7 @@
 // argument picks the fault. It first names where its procedures start, then faults.
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 #include "paramlab.h"
 
@@ -45,6 +46,10 @@ FAULTING void recurse(int32_t depth) {
 }
 [[gnu::noinline]] void recurse_caller() { recurse(0); }
 
+// The same faults in a second thread, which the body waits for.
+[[gnu::noinline]] void thread_null() { std::thread(write_null_caller).join(); }
+[[gnu::noinline]] void thread_recursion() { std::thread(recurse_caller).join(); }
+
 #if defined(__x86_64__)
 // A procedure without a frame record of its own (its unwind table says so): it writes through the
 // null pointer it is given.
@@ -66,6 +71,7 @@ struct Case {
   const char* name;
   void (*procedure)();  // where the fault lies
   void (*caller)();     // what calls it; the body calls this
+  void (*start)() = nullptr;  // what the body calls instead, where that is not the caller
 };
 
 const Case cases[] = {
@@ -74,6 +80,8 @@ const Case cases[] = {
     {"null", write_null, write_null_caller},
     {"illegal", illegal, illegal_caller},
     {"recursion", reinterpret_cast<void (*)()>(recurse), recurse_caller},
+    {"thread_null", write_null, write_null_caller, thread_null},
+    {"thread_recursion", reinterpret_cast<void (*)()>(recurse), recurse_caller, thread_recursion},
 #if defined(__x86_64__)
     {"frameless", reinterpret_cast<void (*)()>(write_frameless), frameless_caller},
 #endif
@@ -87,7 +95,7 @@ extern "C" void program_main() {
     if (ARGC < 2 || std::strcmp(ARGV[1], c.name) != 0) continue;
     say_procedure("procedure ", c.procedure);
     say_procedure("caller ", c.caller);
-    c.caller();
+    (c.start ? c.start : c.caller)();
   }
   write_text_shortstr(0, get_output(), "no fault");
   io_check();

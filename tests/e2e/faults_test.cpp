@@ -108,6 +108,21 @@ void fault_on_a_console(const Platform& p) {
   check_fault(text, fault_cases(p.wine)[0]);
 }
 
+// A fault in a second thread ends the program with its number as well, the stack of that thread
+// running out included: every thread meets its faults on a signal stack of its own. The report
+// goes to that thread's own standard files, which nothing has opened, so only the exit code tells.
+void fault_in_a_second_thread(const Platform& p) {
+  const std::pair<const char*, int> cases[] = {
+      {"thread_null", run_error::access_violation},
+      {"thread_recursion", run_error::stack_overflow},
+  };
+  for (const auto& [name, number] : cases) {
+    test::RunResult r = test::run_redirected(fault_child(p, name), InputFrom::dev_null(), OutputTo::pipe());
+    EXPECT_FALSE(r.status.signaled) << name;
+    EXPECT_EQ(r.exit_code, number) << name;
+  }
+}
+
 // The runtime installs no console control handler: Ctrl+C while the program waits for a line ends
 // it the system's way, with no run-time error report. On Linux that is the signal's; Wine's
 // default handling ends the process with exit code 0.
@@ -132,6 +147,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowsFault, ::testing::ValuesIn(fault_cases(tr
 
 TEST(LinuxFault, OnAConsole) { fault_on_a_console(linux_platform()); }
 TEST(WindowsFault, OnAConsole) { fault_on_a_console(windows_platform()); }
+TEST(LinuxFault, InASecondThread) { fault_in_a_second_thread(linux_platform()); }
+TEST(WindowsFault, InASecondThread) { fault_in_a_second_thread(windows_platform()); }
 TEST(LinuxFault, CtrlCKeepsItsDefault) { ctrl_c_keeps_its_default(linux_platform()); }
 TEST(WindowsFault, CtrlCKeepsItsDefault) { ctrl_c_keeps_its_default(windows_platform()); }
 
