@@ -86,6 +86,22 @@ struct Carry {
 };
 std::vector<Carry> carries;
 
+// Transfers on different handles may run in several threads at once, and all of them share the
+// table. Each hold is a few instructions long, so a spin lock does: it needs nothing of the
+// platform's thread library.
+std::atomic_flag carries_busy = ATOMIC_FLAG_INIT;
+class CarriesHeld {
+ public:
+  CarriesHeld() {
+    while (carries_busy.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  ~CarriesHeld() { carries_busy.clear(std::memory_order_release); }
+  CarriesHeld(const CarriesHeld&) = delete;
+  CarriesHeld& operator=(const CarriesHeld&) = delete;
+};
+
+// The caller holds the table.
 Carry* find_carry(uint32_t h) {
   for (Carry& c : carries)
     if (c.handle == h) return &c;
@@ -94,6 +110,7 @@ Carry* find_carry(uint32_t h) {
 
 // Moves the carried bytes of h to dest; returns their count.
 uint32_t take_carry(uint32_t h, uint8_t* dest) {
+  CarriesHeld held;
   Carry* c = find_carry(h);
   if (!c) return 0;
   uint32_t n = c->count;
@@ -107,6 +124,7 @@ void keep_carry(uint32_t h, const uint8_t* bytes, uint32_t n) {
   if (n == 0) return;
   Carry c{h, static_cast<uint8_t>(n), {}};
   std::memcpy(c.bytes, bytes, n);
+  CarriesHeld held;
   carries.push_back(c);
 }
 
@@ -297,9 +315,12 @@ void DO_CLOSE(uint32_t H) {
 void close_handle(uint32_t H) {
   // What is known of the handle goes first: once closed, its value may name a new object.
   forget_kind(H);
-  if (Carry* c = find_carry(H)) {
-    *c = carries.back();
-    carries.pop_back();
+  {
+    CarriesHeld held;
+    if (Carry* c = find_carry(H)) {
+      *c = carries.back();
+      carries.pop_back();
+    }
   }
   CloseHandle(os_handle(H));
 }
