@@ -136,6 +136,12 @@ bool read_header(const LineSections& s, Cursor& unit, unsigned offset_size, Line
   return h.ok();
 }
 
+// Moves a line number by delta; wrapping, since a damaged program may move it past any bound
+// (such a line is out of range and reported as unknown).
+int64_t moved_line(int64_t line, int64_t delta) {
+  return static_cast<int64_t>(static_cast<uint64_t>(line) + static_cast<uint64_t>(delta));
+}
+
 // Runs the line-number program to its end and hands each row, with the row after it in its
 // sequence, to visit; visit returns true to stop. False when the program is damaged.
 template <class Visit>
@@ -163,7 +169,7 @@ bool run_program(LineProgram& lp, Visit&& visit) {
     if (op >= lp.opcode_base) {
       unsigned adjusted = op - lp.opcode_base;
       row.address += static_cast<uint64_t>(adjusted / lp.line_range) * lp.min_instruction_length;
-      row.line += lp.line_base + static_cast<int>(adjusted % lp.line_range);
+      row.line = moved_line(row.line, lp.line_base + static_cast<int>(adjusted % lp.line_range));
       if (append()) return true;
       continue;
     }
@@ -196,7 +202,7 @@ bool run_program(LineProgram& lp, Visit&& visit) {
         if (append()) return true;
         break;
       case 2: row.address += c.uleb() * lp.min_instruction_length; break;
-      case 3: row.line += c.sleb(); break;
+      case 3: row.line = moved_line(row.line, c.sleb()); break;
       case 4: row.file = c.uleb(); break;
       case 8: row.address += static_cast<uint64_t>((255 - lp.opcode_base) / lp.line_range) * lp.min_instruction_length; break;
       case 9: row.address += c.u16(); break;

@@ -1,6 +1,7 @@
 // DWARF line tables of version 5 read from untrusted bytes: a look-up, and headers that lie.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,15 @@ struct Writer : std::vector<uint8_t> {
   void str(const std::string& s) { insert(end(), s.begin(), s.end()), u8(0); }
   void uleb(uint64_t v) {
     do u8((v & 0x7F) | (v >= 0x80 ? 0x80 : 0)); while ((v >>= 7) != 0);
+  }
+  void sleb(int64_t v) {
+    bool more = true;
+    while (more) {
+      uint8_t b = v & 0x7F;
+      v >>= 7;
+      more = !((v == 0 && !(b & 0x40)) || (v == -1 && (b & 0x40)));
+      u8(more ? b | 0x80 : b);
+    }
   }
 };
 
@@ -37,18 +47,23 @@ Tables usual_tables() {
   return t;
 }
 
-// One unit: lines 7 and 9 of src/a.cpp at 0x1000 and 0x1004, the sequence ending at 0x1008.
-Writer unit(const Tables& t) {
-  Writer header;
-  header.u8(1), header.u8(1), header.u8(1), header.u8(0xFB), header.u8(14), header.u8(13);
-  for (unsigned n : {0, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 1}) header.u8(n);
-  header.insert(header.end(), t.directories.begin(), t.directories.end());
-  header.insert(header.end(), t.files.begin(), t.files.end());
+// Lines 7 and 9 of file 1 at 0x1000 and 0x1004, the sequence ending at 0x1008.
+Writer usual_program() {
   Writer program;
   program.u8(0), program.uleb(9), program.u8(2), program.u64(0x1000);
   program.u8(3), program.uleb(6), program.u8(1);                                  // line 7
   program.u8(2), program.uleb(4), program.u8(3), program.uleb(2), program.u8(1);  // +4, line 9
   program.u8(2), program.uleb(4), program.u8(0), program.uleb(1), program.u8(1);  // +4, end
+  return program;
+}
+
+// One unit of the tables (src/a.cpp is file 1) and the program.
+Writer unit(const Tables& t, const Writer& program = usual_program()) {
+  Writer header;
+  header.u8(1), header.u8(1), header.u8(1), header.u8(0xFB), header.u8(14), header.u8(13);
+  for (unsigned n : {0, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 1}) header.u8(n);
+  header.insert(header.end(), t.directories.begin(), t.directories.end());
+  header.insert(header.end(), t.files.begin(), t.files.end());
   Writer u;
   u.u32(0), u.u16(5), u.u8(8), u.u8(0), u.u32(static_cast<uint32_t>(header.size()));
   u.insert(u.end(), header.begin(), header.end());
@@ -94,6 +109,31 @@ TEST(DwarfLines, TablesThatPromiseMoreThanTheyHold) {
   };
   for (const auto& c : cases) EXPECT_FALSE(readable_line_tables(sections_of(unit(c.tables)))) << c.what;
   EXPECT_FALSE(readable_line_tables({})) << "no line table at all";
+}
+
+// A program that moves the line past any bound, by a step of its own or by a special opcode, reads
+// to its end; such a line is unknown, while the source still counts.
+TEST(DwarfLines, LinesMovedPastAnyBound) {
+  const struct { const char* what; int64_t first, second; bool special; } cases[] = {
+      {"advance past the largest", INT64_MAX - 10, 100, false},
+      {"advance past the smallest", INT64_MIN + 10, -100, false},
+      {"special opcode past the largest", INT64_MAX - 1, 0, true},
+  };
+  for (const auto& c : cases) {
+    Writer program;
+    program.u8(0), program.uleb(9), program.u8(2), program.u64(0x1000);
+    program.u8(3), program.sleb(c.first);
+    if (c.special) program.u8(13 + 13);  // no address step, the line moved by -5 + 13
+    else program.u8(3), program.sleb(c.second), program.u8(1);
+    program.u8(2), program.uleb(4), program.u8(0), program.uleb(1), program.u8(1);
+    const Writer w = unit(usual_tables(), program);
+    EXPECT_TRUE(readable_line_tables(sections_of(w))) << c.what;
+    std::string source;
+    int32_t line = -1;
+    EXPECT_TRUE(find_line(sections_of(w), 0x1000, source, line)) << c.what;
+    EXPECT_EQ(source, "src/a.cpp") << c.what;
+    EXPECT_EQ(line, 0) << c.what;
+  }
 }
 
 }  // namespace
