@@ -25,7 +25,8 @@ uint32_t UNICODETOUTF8(uint8_t* DEST, uint32_t MAXDESTBYTES, const char16_t* SOU
   while (i < SOURCECHARS && n < MAXDESTBYTES) {
     // Runs of ASCII, the common text, a byte a unit: a block at a time while whole blocks are
     // ASCII (a block that is not is written over below), then one by one.
-    while (SOURCE[i] < 0x80 && SOURCECHARS - i >= ASCII_BLOCK && MAXDESTBYTES - n >= ASCII_BLOCK &&
+    // The lengths first: a block that ends the text leaves i at its end.
+    while (SOURCECHARS - i >= ASCII_BLOCK && MAXDESTBYTES - n >= ASCII_BLOCK && SOURCE[i] < 0x80 &&
            narrow_ascii(SOURCE + i, ASCII_BLOCK, DEST + n)) {
       i += ASCII_BLOCK;
       n += ASCII_BLOCK;
@@ -56,7 +57,8 @@ uint32_t UTF8TOUNICODE(char16_t* DEST, uint32_t MAXDESTCHARS, const uint8_t* SOU
   while (j < MAXDESTCHARS && i < SOURCEBYTES) {
     // Runs of ASCII, the common text, a unit a byte: a block at a time while whole blocks are
     // ASCII (a block that is not is written over below), then one by one.
-    while (SOURCE[i] < 0x80 && SOURCEBYTES - i >= ASCII_BLOCK && MAXDESTCHARS - j >= ASCII_BLOCK &&
+    // The lengths first: a block that ends the bytes leaves i at their end.
+    while (SOURCEBYTES - i >= ASCII_BLOCK && MAXDESTCHARS - j >= ASCII_BLOCK && SOURCE[i] < 0x80 &&
            widen_ascii(SOURCE + i, ASCII_BLOCK, DEST + j)) {
       i += ASCII_BLOCK;
       j += ASCII_BLOCK;

@@ -93,9 +93,11 @@ extern "C" int __wrap_pthread_create(pthread_t* thread, const pthread_attr_t* at
                                      void* (*routine)(void*), void* argument) {
   return create_thread(__real_pthread_create, thread, attributes, routine, argument);
 }
-#else
+#elif !defined(PARAMLAB_KEEP_THREAD_CREATE)
 // A dynamic link: the executable's pthread_create comes first, for the libraries too; the
-// system's (or a checker's in front of it) is the next one.
+// system's (or a checker's in front of it) is the next one. A fuzz build keeps its own: its
+// address checker is linked into the executable, and a pthread_create here would hide every
+// thread from it (the next one is then the system's).
 #include <dlfcn.h>
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*routine)(void*),
                               void* argument) noexcept {

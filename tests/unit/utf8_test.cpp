@@ -162,3 +162,24 @@ TEST(Utf8, BufferOfThreeByteUnitsTakesThreeBytesEach) {
 
 }  // namespace
 }  // namespace paramlab
+
+namespace paramlab {
+namespace {
+
+// Text whose ASCII blocks end exactly at its end: neither codec looks past the last unit or byte
+// (the checked build sees a read one past the end of these exact-size buffers).
+TEST(Utf8, AsciiBlocksThatEndTheTextStayInside) {
+  for (size_t size : {16u, 32u, 48u}) {
+    std::vector<uint8_t> bytes(size, 'a');
+    std::vector<char16_t> units(size);
+    uint32_t consumed = 0;
+    EXPECT_EQ(UTF8TOUNICODE(units.data(), static_cast<uint32_t>(size), bytes.data(), static_cast<uint32_t>(size), consumed), size);
+    EXPECT_EQ(consumed, size);
+    std::vector<uint8_t> back(size);
+    EXPECT_EQ(UNICODETOUTF8(back.data(), static_cast<uint32_t>(size), units.data(), static_cast<uint32_t>(size)), size);
+    EXPECT_EQ(back, bytes);
+  }
+}
+
+}  // namespace
+}  // namespace paramlab
