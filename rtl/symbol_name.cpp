@@ -37,12 +37,32 @@ void cut_parameters(std::string& name) {
   }
 }
 
+// A mangled name may refer back to what came before it (S_, S0_, T_, ...), and each reference may
+// repeat all of that in the demangled name, so a name of a few hundred bytes can demangle to
+// gigabytes. Names read from a damaged executable are untrusted: those longer, or with more
+// references, than any real name comes near are shown as they are.
+constexpr size_t DEMANGLE_LONGEST = 1024;
+constexpr int DEMANGLE_REFERENCES = 24;
+
+bool safe_to_demangle(const char* symbol) {
+  size_t length = strnlen(symbol, DEMANGLE_LONGEST + 1);
+  if (length > DEMANGLE_LONGEST) return false;
+  int references = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (symbol[i] != 'S' && symbol[i] != 'T') continue;
+    size_t j = i + 1;
+    while (j < length && ((symbol[j] >= '0' && symbol[j] <= '9') || (symbol[j] >= 'A' && symbol[j] <= 'Z'))) ++j;
+    if (j < length && symbol[j] == '_' && ++references > DEMANGLE_REFERENCES) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string plain_function_name(const char* symbol) {
   if (!symbol) return {};
   int status = -1;
-  char* demangled = std::strncmp(symbol, "_Z", 2) == 0 ? abi::__cxa_demangle(symbol, nullptr, nullptr, &status)
+  char* demangled = std::strncmp(symbol, "_Z", 2) == 0 && safe_to_demangle(symbol) ? abi::__cxa_demangle(symbol, nullptr, nullptr, &status)
                                                         : nullptr;
   if (!demangled || status != 0) {
     std::free(demangled);

@@ -54,5 +54,24 @@ TEST(LineInfoFormat, PlainFunctionNames) {
   EXPECT_EQ(plain_function_name(nullptr), "");
 }
 
+// A name whose back references double the demangled text with every step (a<S0_, S0_>, then
+// a<S1_, S1_>, ...) is shown as it is, not expanded to 2^36 template arguments; so is one longer
+// than any real name. A real name of the same shape and a few steps demangles as usual.
+TEST(LineInfoFormat, NamesThatWouldDemangleWithoutBound) {
+  auto doubling = [](int steps) {
+    std::string name = "_Z1f1aIiiE";
+    for (int i = 1; i < steps; ++i) {
+      const std::string ref = std::string("S") + "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[i - 1] + "_";
+      name += "S_I" + ref + ref + "E";
+    }
+    return name;
+  };
+  EXPECT_EQ(plain_function_name(doubling(3).c_str()), "f");
+  const std::string doubled = doubling(36);
+  EXPECT_EQ(plain_function_name(doubled.c_str()), doubled);
+  const std::string longest = "_Z2000" + std::string(2000, 'x') + "v";
+  EXPECT_EQ(plain_function_name(longest.c_str()), longest);
+}
+
 }  // namespace
 }  // namespace paramlab
