@@ -34,13 +34,17 @@ constexpr int32_t ASCII_BLOCK = 16;
 // the bytes are their 8-bit form. (The copy is made either way: one pass serves the test and the
 // conversion.)
 inline bool narrow_ascii(const char16_t* __restrict units, int32_t count, uint8_t* __restrict bytes) {
-  char16_t seen = 0;
+  // One running mark per place in a block, gathered into one only at the end: the blocks do not
+  // wait on each other's test.
+  char16_t lanes[ASCII_BLOCK] = {};
   int32_t i = 0;
   for (; i + ASCII_BLOCK <= count; i += ASCII_BLOCK)
     for (int32_t k = 0; k < ASCII_BLOCK; ++k) {
-      seen |= units[i + k];
+      lanes[k] |= units[i + k];
       bytes[i + k] = static_cast<uint8_t>(units[i + k]);
     }
+  char16_t seen = 0;
+  for (int32_t k = 0; k < ASCII_BLOCK; ++k) seen |= lanes[k];
   for (; i < count; ++i) {
     seen |= units[i];
     bytes[i] = static_cast<uint8_t>(units[i]);

@@ -60,6 +60,15 @@ template <class Char>
 template <class Char>
 inline Char* format_decimal(Char* end, uint32_t magnitude, bool negative) {
   Char* p = end;
+  if (magnitude >= 10000) {
+    // The last four digits apart from the rest, so that their two pairs do not wait for the
+    // divisions of the leading digits: one chain of divisions per half instead of one for all.
+    const uint32_t low = magnitude % 10000;
+    magnitude /= 10000;
+    put_pair(p - 2, low % 100);
+    put_pair(p - 4, low / 100);
+    p -= 4;
+  }
   while (magnitude >= 100) {
     p -= 2;
     put_pair(p, magnitude % 100);
