@@ -15,7 +15,9 @@ constexpr bool is_low_surrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF;
 constexpr bool is_surrogate(char32_t u) { return u >= 0xD800 && u <= 0xDFFF; }
 
 // The code point of a surrogate pair, and the pair of a code point above U+FFFF.
-constexpr char32_t code_point_of_pair(char32_t high, char32_t low) { return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00); }
+constexpr char32_t code_point_of_pair(char32_t high, char32_t low) {
+  return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+}
 constexpr char16_t high_surrogate_of(char32_t c) { return static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)); }
 constexpr char16_t low_surrogate_of(char32_t c) { return static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)); }
 

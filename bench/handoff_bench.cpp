@@ -1,4 +1,5 @@
-// What the exit-time hand-off adds to a run when nobody listens: its two broadcasts, with and without a directory of listeners, beside whole runs of stepwise.
+// What the exit-time hand-off adds to a run when nobody listens: its two broadcasts, with and without a directory of
+// listeners, beside whole runs of stepwise.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>

@@ -5,9 +5,7 @@ int main() {
   int x = 0, y = 0;
   if (std::scanf("%d %d", &x, &y) != 2) return 106;
   std::printf("Didesnis: %4d\n", x > y ? x : y);
-  for (int c; (c = std::getchar()) != EOF && c != '\n';) {
-  }
-  for (int c; (c = std::getchar()) != EOF && c != '\n';) {
-  }
+  for (int c; (c = std::getchar()) != EOF && c != '\n';) {}
+  for (int c; (c = std::getchar()) != EOF && c != '\n';) {}
   return 0;
 }

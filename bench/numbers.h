@@ -2,4 +2,4 @@
 #pragma once
 
 #define BENCH_COUNT 10000000
-#define BENCH_VALUE(i) ((int)(i) - 5000000)
+#define BENCH_VALUE(i) ((int)(i)-5000000)

@@ -26,8 +26,8 @@ struct Conformance {
   HMODULE(WINAPI* load_library_a)(LPCSTR) = LoadLibraryA;
   FARPROC(WINAPI* get_proc_address)(HMODULE, LPCSTR) = GetProcAddress;
   BOOL(WINAPI* free_library)(HMODULE) = FreeLibrary;
-  LPTOP_LEVEL_EXCEPTION_FILTER(WINAPI* set_unhandled_exception_filter)(LPTOP_LEVEL_EXCEPTION_FILTER) =
-      SetUnhandledExceptionFilter;
+  LPTOP_LEVEL_EXCEPTION_FILTER(WINAPI* set_unhandled_exception_filter)
+  (LPTOP_LEVEL_EXCEPTION_FILTER) = SetUnhandledExceptionFilter;
   HANDLE(WINAPI* get_current_process)() = GetCurrentProcess;
   BOOL(WINAPI* read_process_memory)(HANDLE, LPCVOID, LPVOID, SIZE_T, SIZE_T*) = ReadProcessMemory;
   int(WINAPI* message_box_a)(HWND, LPCSTR, LPCSTR, UINT) = MessageBoxA;

@@ -44,8 +44,8 @@ class ElfDebugInfo final : public DebugInfo {
       int tag = dwarf_tag(&scopes[i]);
       if (tag != DW_TAG_subprogram && tag != DW_TAG_inlined_subroutine) continue;
       if (const char* name = dwarf_diename(&scopes[i])) where.function = name;
-      else if (Dwarf_Attribute a; const char* linkage = dwarf_formstring(
-                   dwarf_attr_integrate(&scopes[i], DW_AT_linkage_name, &a)))
+      else if (Dwarf_Attribute a;
+               const char* linkage = dwarf_formstring(dwarf_attr_integrate(&scopes[i], DW_AT_linkage_name, &a)))
         where.function = plain_function_name(linkage);
       break;
     }
@@ -66,8 +66,7 @@ class ElfDebugInfo final : public DebugInfo {
     const char* comp_dir = dwarf_formstring(dwarf_attr(cu, DW_AT_comp_dir, &a));
     size_t n = comp_dir ? std::strlen(comp_dir) : 0;
     while (n > 1 && comp_dir[n - 1] == '/') --n;
-    if (n > 0 && where.source.size() > n + 1 && where.source.compare(0, n, comp_dir, n) == 0 &&
-        where.source[n] == '/')
+    if (n > 0 && where.source.size() > n + 1 && where.source.compare(0, n, comp_dir, n) == 0 && where.source[n] == '/')
       where.source.erase(0, n + 1);
   }
 
@@ -175,8 +174,8 @@ bool readable_units(Elf* elf, Dwarf* dwarf) {
   Dwarf_Off offset = 0, next = 0;
   size_t header_size = 0;
   int status;
-  while ((status = dwarf_next_unit(dwarf, offset, &next, &header_size, nullptr, nullptr, nullptr, nullptr,
-                                   nullptr, nullptr)) == 0) {
+  while ((status = dwarf_next_unit(dwarf, offset, &next, &header_size, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr)) == 0) {
     Dwarf_Die cu;
     if (!dwarf_offdie(dwarf, offset + header_size, &cu)) return false;
     offset = next;

@@ -20,7 +20,8 @@ std::string_view section_name(Cursor h, Bytes strings) {
   std::string_view name(raw, strnlen(raw, 8));
   if (name.size() > 1 && name[0] == '/') {
     uint64_t offset = 0;
-    for (char c : name.substr(1)) offset = c >= '0' && c <= '9' && offset < 1u << 28 ? offset * 10 + (c - '0') : ~uint64_t{0};
+    for (char c : name.substr(1))
+      offset = c >= '0' && c <= '9' && offset < 1u << 28 ? offset * 10 + (c - '0') : ~uint64_t{0};
     name = string_at(strings, offset);
   }
   return name;
@@ -30,7 +31,7 @@ struct Section {
   std::string_view name;
   uint32_t address;  // relative to the image base
   uint32_t size;
-  Bytes bytes;       // its contents in the file (may be shorter than size)
+  Bytes bytes;  // its contents in the file (may be shorter than size)
 };
 
 class PeDebugInfo final : public DebugInfo {
@@ -46,8 +47,8 @@ class PeDebugInfo final : public DebugInfo {
   uint64_t image_base_ = 0;
   uint64_t moved_by_ = 0;  // how far the system moved the image from its base, to be taken off
   std::vector<Section> sections_;
-  Bytes symbols_;      // the COFF symbol table, 18 bytes a symbol
-  Bytes string_table_; // the COFF string table, its length word included
+  Bytes symbols_;       // the COFF symbol table, 18 bytes a symbol
+  Bytes string_table_;  // the COFF string table, its length word included
   LineSections lines_;
 };
 
@@ -61,7 +62,7 @@ bool PeDebugInfo::load(const uint8_t* bytes, size_t length, uint64_t load_addres
   if (pe_offset >= length) return false;
   Cursor pe(bytes + pe_offset, length - pe_offset);
   if (pe.u32() != 0x00004550) return false;  // "PE\0\0"
-  pe.u16();  // machine
+  pe.u16();                                  // machine
   uint16_t section_count = pe.u16();
   pe.u32();  // time stamp
   uint32_t symbol_offset = pe.u32();
@@ -207,7 +208,7 @@ void fetch_pe_debug_parts(const uint8_t* image, size_t length, const FetchBytes&
   fetch(pe_offset, 24);
   Cursor file_header(image + pe_offset, 24);
   if (file_header.u32() != 0x00004550) return;  // "PE\0\0"
-  file_header.u16();  // machine
+  file_header.u16();                            // machine
   uint16_t section_count = file_header.u16();
   file_header.u32();  // time stamp
   uint32_t symbol_offset = file_header.u32();

@@ -121,7 +121,8 @@ bool read_header(const LineSections& s, Cursor& unit, unsigned offset_size, Line
   lp.standard_lengths = h.here();
   if (!h.skip(lp.opcode_base - 1)) return false;
   if (lp.version >= 5) {
-    return read_entries(s, h, offset_size, &lp.directories, nullptr) && read_entries(s, h, offset_size, nullptr, &lp.files);
+    return read_entries(s, h, offset_size, &lp.directories, nullptr) &&
+           read_entries(s, h, offset_size, nullptr, &lp.files);
   }
   // Up to version 4 directory 0 and file 0 are implicit; the tables start at index 1.
   lp.directories.push_back({});
@@ -204,7 +205,9 @@ bool run_program(LineProgram& lp, Visit&& visit) {
       case 2: row.address += c.uleb() * lp.min_instruction_length; break;
       case 3: row.line = moved_line(row.line, c.sleb()); break;
       case 4: row.file = c.uleb(); break;
-      case 8: row.address += static_cast<uint64_t>((255 - lp.opcode_base) / lp.line_range) * lp.min_instruction_length; break;
+      case 8:
+        row.address += static_cast<uint64_t>((255 - lp.opcode_base) / lp.line_range) * lp.min_instruction_length;
+        break;
       case 9: row.address += c.u16(); break;
       default:  // column, statement and block flags, isa, and opcodes this reader does not know
         for (unsigned i = 0; i < lp.standard_lengths[op - 1]; ++i) c.uleb();

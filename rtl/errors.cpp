@@ -57,7 +57,9 @@ uint8_t ERROR_EXIT_CODE(uint32_t number) {
 
 [[gnu::noinline]] void range_error() { HANDLEERRORFRAME(run_error::range_check, __builtin_frame_address(0)); }
 
-[[gnu::noinline]] void overflow_error() { HANDLEERRORFRAME(run_error::arithmetic_overflow, __builtin_frame_address(0)); }
+[[gnu::noinline]] void overflow_error() {
+  HANDLEERRORFRAME(run_error::arithmetic_overflow, __builtin_frame_address(0));
+}
 
 [[gnu::noinline]] void io_check() {
   uint16_t result = INOUTRES;

@@ -113,7 +113,7 @@ bool GETLINEINFO(uintptr_t ADDR, ShortString& FUNC, ShortString& SOURCE, int32_t
   LINE = 0;
   if (!OPENED && !OPEN_LINEINFO()) return false;
   AddressKind kind = FAULTADDR && ADDR == reinterpret_cast<uintptr_t>(FAULTADDR) ? AddressKind::fault_address
-                                                                                   : AddressKind::return_address;
+                                                                                 : AddressKind::return_address;
   CodeLocation where;
   if (TABLES->info->find(ADDR, kind, where)) {
     // The readers give plain names, which carry no type after a colon; a colon left in one belongs

@@ -62,8 +62,9 @@ bool safe_to_demangle(const char* symbol) {
 std::string plain_function_name(const char* symbol) {
   if (!symbol) return {};
   int status = -1;
-  char* demangled = std::strncmp(symbol, "_Z", 2) == 0 && safe_to_demangle(symbol) ? abi::__cxa_demangle(symbol, nullptr, nullptr, &status)
-                                                        : nullptr;
+  char* demangled = std::strncmp(symbol, "_Z", 2) == 0 && safe_to_demangle(symbol)
+                        ? abi::__cxa_demangle(symbol, nullptr, nullptr, &status)
+                        : nullptr;
   if (!demangled || status != 0) {
     std::free(demangled);
     return symbol;

@@ -93,8 +93,7 @@ std::atomic_flag carries_busy = ATOMIC_FLAG_INIT;
 class CarriesHeld {
  public:
   CarriesHeld() {
-    while (carries_busy.test_and_set(std::memory_order_acquire)) {
-    }
+    while (carries_busy.test_and_set(std::memory_order_acquire)) {}
   }
   ~CarriesHeld() { carries_busy.clear(std::memory_order_release); }
   CarriesHeld(const CarriesHeld&) = delete;
@@ -188,8 +187,8 @@ int32_t read_8bit(uint32_t H, char16_t* ADDR, int32_t LEN, bool seekable) {
   uint32_t tail = at_end ? 0 : ansi_incomplete_tail(buffer, N);
   hand_back(H, seekable, buffer + N - tail, tail);
   if (N == tail) return 0;
-  int converted = MULTIBYTETOWIDECHAR(CP_ACP, MB_PRECOMPOSED, reinterpret_cast<LPCCH>(buffer), static_cast<int>(N - tail),
-                                      os_wide(ADDR), static_cast<int>(N));
+  int converted = MULTIBYTETOWIDECHAR(CP_ACP, MB_PRECOMPOSED, reinterpret_cast<LPCCH>(buffer),
+                                      static_cast<int>(N - tail), os_wide(ADDR), static_cast<int>(N));
   // Bytes were read but none delivered: an error, never the end of the input.
   if (converted <= 0) fail_from_last_error();
   return std::max(converted, 0);
@@ -265,9 +264,7 @@ int32_t DO_WRITE_TEXT(uint32_t H, const char16_t* ADDR, int32_t LEN, TFILEENCODI
       bytes = target;
       break;
     }
-    case FEUTF16:
-      L = 2u * static_cast<uint32_t>(LEN);
-      break;
+    case FEUTF16: L = 2u * static_cast<uint32_t>(LEN); break;
     default:
       // No such byte form: nothing reaches the device, and the caller sees a failed write.
       return 0;

@@ -73,9 +73,18 @@ void DO_OPEN(uint32_t& HANDLE, int32_t& MODE, char16_t* P, int32_t FLAGS) {
 
   DWORD access;
   switch (FLAGS & 3) {
-    case 0: MODE = FMINPUT; access = GENERIC_READ; break;
-    case 1: MODE = FMOUTPUT; access = GENERIC_WRITE; break;
-    case 2: MODE = FMINOUT; access = GENERIC_READ | GENERIC_WRITE; break;
+    case 0:
+      MODE = FMINPUT;
+      access = GENERIC_READ;
+      break;
+    case 1:
+      MODE = FMOUTPUT;
+      access = GENERIC_WRITE;
+      break;
+    case 2:
+      MODE = FMINOUT;
+      access = GENERIC_READ | GENERIC_WRITE;
+      break;
     default:
       // No access has the number 3: the open is refused as an invalid access code.
       MODE = FMCLOSED;

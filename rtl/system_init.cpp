@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "console_handoff.h"
-#include "osapi.h"
 #include "arguments.h"
+#include "console_handoff.h"
 #include "error_numbers.h"
 #include "errorbox.h"
 #include "lineinfo.h"
+#include "osapi.h"
 #include "sysfile.h"
 #include "sysos.h"
 #include "system.h"

@@ -55,15 +55,12 @@ void OPENSTDIO(TEXTREC& file, int32_t mode, uint32_t handle) {
   file.MODE = mode;
   file.CLOSEFUNC = FILECLOSEFUNC;
   switch (mode) {
-    case FMINPUT:
-      file.INOUTFUNC = FILEREADFUNC;
-      break;
+    case FMINPUT: file.INOUTFUNC = FILEREADFUNC; break;
     case FMOUTPUT:
       file.INOUTFUNC = FILEWRITEFUNC;
       if (DO_ISDEVICE(handle)) file.FLUSHFUNC = FILEWRITEFUNC;
       break;
-    default:
-      HANDLEERROR(run_error::invalid_file_mode);
+    default: HANDLEERROR(run_error::invalid_file_mode);
   }
 }
 

@@ -15,9 +15,7 @@ constexpr int32_t TOKEN_LIMIT = 255;
 constexpr uint32_t MAXSINTVALUE = 2147483647u;
 constexpr uint32_t MAXUINTVALUE = 4294967295u;
 
-inline bool at_end(const TEXTREC& f) {
-  return f.BUFPOS >= f.BUFEND || (CTRLZMARKSEOF && f.BUFPTR[f.BUFPOS] == 26);
-}
+inline bool at_end(const TEXTREC& f) { return f.BUFPOS >= f.BUFEND || (CTRLZMARKSEOF && f.BUFPTR[f.BUFPOS] == 26); }
 inline bool is_blank(char16_t c) { return c <= 32; }
 inline void refill(TEXTREC& f) { f.INOUTFUNC(f); }
 
@@ -173,9 +171,18 @@ int32_t INITVAL(const ShortString& S, bool& NEGATIV, uint8_t& BASE) {
   BASE = 10;
   if (pos <= len) {
     switch (at(pos)) {
-      case '$': BASE = 16; ++pos; break;
-      case '%': BASE = 2; ++pos; break;
-      case '&': BASE = 8; ++pos; break;
+      case '$':
+        BASE = 16;
+        ++pos;
+        break;
+      case '%':
+        BASE = 2;
+        ++pos;
+        break;
+      case '&':
+        BASE = 8;
+        ++pos;
+        break;
       case '0':
         if (pos < len && (at(pos + 1) == 'x' || at(pos + 1) == 'X')) {
           BASE = 16;

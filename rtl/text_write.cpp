@@ -25,8 +25,7 @@ inline void leading_blanks(TEXTREC& file, int32_t width, int32_t length) {
 
 // The number of characters of a value in decimal, its sign included.
 inline int32_t decimal_length(uint32_t magnitude, bool negative) {
-  static constexpr uint32_t powers[] = {1,      10,      100,      1000,      10000,
-                                        100000, 1000000, 10000000, 100000000, 1000000000};
+  static constexpr uint32_t powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
   // From the bit length an estimate that is exact or one short: 1233 / 4096 is just over log10(2).
   int32_t bits = 32 - __builtin_clz(magnitude | 1);
   int32_t digits = (bits * 1233) >> 12;

@@ -17,7 +17,8 @@ namespace {
 std::string narrow(const char16_t* text, size_t count) {
   std::string bytes;
   if (!text || count == 0) return bytes;
-  TWIDE2ANSIMOVEPROC move = WIDESTRINGMANAGER.WIDE2ANSIMOVEPROC ? WIDESTRINGMANAGER.WIDE2ANSIMOVEPROC : WIN32WIDE2ANSIMOVE;
+  TWIDE2ANSIMOVEPROC move = WIDESTRINGMANAGER.WIDE2ANSIMOVEPROC ? WIDESTRINGMANAGER.WIDE2ANSIMOVEPROC
+                                                                : WIN32WIDE2ANSIMOVE;
   move(text, bytes, static_cast<int32_t>(count));
   return bytes;
 }
@@ -38,7 +39,8 @@ struct Narrowed {
 WideString widen(const char* bytes, size_t count) {
   WideString wide;
   if (count == 0) return wide;
-  TANSI2WIDEMOVEPROC move = WIDESTRINGMANAGER.ANSI2WIDEMOVEPROC ? WIDESTRINGMANAGER.ANSI2WIDEMOVEPROC : WIN32ANSI2WIDEMOVE;
+  TANSI2WIDEMOVEPROC move = WIDESTRINGMANAGER.ANSI2WIDEMOVEPROC ? WIDESTRINGMANAGER.ANSI2WIDEMOVEPROC
+                                                                : WIN32ANSI2WIDEMOVE;
   move(bytes, wide, static_cast<int32_t>(count));
   return wide;
 }
@@ -238,7 +240,8 @@ BOOL WINAPI FAKE_WRITECONSOLEW(HANDLE HCONSOLEOUTPUT, const VOID* LPBUFFER, DWOR
   const char16_t* text = static_cast<const char16_t*>(LPBUFFER);
   std::string bytes = narrow(text, NNUMBEROFCHARSTOWRITE);
   DWORD written = 0;
-  if (!WriteConsoleA(HCONSOLEOUTPUT, bytes.data(), static_cast<DWORD>(bytes.size()), &written, LPRESERVED)) return FALSE;
+  if (!WriteConsoleA(HCONSOLEOUTPUT, bytes.data(), static_cast<DWORD>(bytes.size()), &written, LPRESERVED))
+    return FALSE;
   DWORD characters = NNUMBEROFCHARSTOWRITE;
   if (written < bytes.size()) {
     characters = 0;

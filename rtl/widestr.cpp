@@ -27,7 +27,8 @@ void release_units(char16_t* p) {
 
 }  // namespace
 
-WideString::WideString(const char16_t* units, int32_t count) : data_(allocate_units(units, count)), len_(count > 0 ? count : 0) {}
+WideString::WideString(const char16_t* units, int32_t count)
+    : data_(allocate_units(units, count)), len_(count > 0 ? count : 0) {}
 
 WideString::WideString(const WideString& other) : data_(allocate_units(other.data_, other.len_)), len_(other.len_) {}
 
@@ -122,7 +123,8 @@ void WIN32WIDE2ANSIMOVE(const char16_t* SOURCE, std::string& DEST, int32_t LEN) 
   }
   int needed = WIDECHARTOMULTIBYTE(CP_ACP, 0, os_wide(SOURCE), LEN, nullptr, 0, nullptr, nullptr);
   DEST.resize(static_cast<size_t>(std::max(needed, 0)));
-  if (needed <= 0 || WIDECHARTOMULTIBYTE(CP_ACP, 0, os_wide(SOURCE), LEN, DEST.data(), needed, nullptr, nullptr) != needed)
+  if (needed <= 0 ||
+      WIDECHARTOMULTIBYTE(CP_ACP, 0, os_wide(SOURCE), LEN, DEST.data(), needed, nullptr, nullptr) != needed)
     conversion_failed(DEST);
 }
 

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include "../numbers.h"
-#include "digits.h"
 #include "binary.h"
+#include "digits.h"
 
 static char buffer[256];
 static size_t used;

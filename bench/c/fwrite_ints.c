@@ -2,8 +2,8 @@
 #include <stdio.h>
 
 #include "../numbers.h"
-#include "digits.h"
 #include "binary.h"
+#include "digits.h"
 
 int main(void) {
   binary_stdio();

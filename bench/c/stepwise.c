@@ -12,7 +12,6 @@ int main(void) {
   printf("7 26 5\r\n");
   fflush(stdout);
   int c;
-  while ((c = getchar()) != EOF && c != '\n') {
-  }
+  while ((c = getchar()) != EOF && c != '\n') {}
   return 0;
 }

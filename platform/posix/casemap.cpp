@@ -34,8 +34,7 @@ char16_t to_lower(char16_t unit) {
 
 uint16_t char_type(char16_t unit) {
   const TypeRun* end = type_runs + type_runs_count;
-  const TypeRun* run =
-      std::upper_bound(type_runs, end, unit, [](char16_t u, const TypeRun& r) { return u < r.first; });
+  const TypeRun* run = std::upper_bound(type_runs, end, unit, [](char16_t u, const TypeRun& r) { return u < r.first; });
   return run == type_runs ? 0 : run[-1].type;
 }
 
@@ -110,7 +109,8 @@ DWORD WINAPI CharLowerBuffW(LPWSTR lpsz, DWORD cchLength) {
 // CharUpperBuffW does.
 LPWSTR WINAPI CharUpperW(LPWSTR lpsz) {
   if (is_single_character(lpsz))
-    return reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(to_upper(static_cast<char16_t>(reinterpret_cast<uintptr_t>(lpsz)))));
+    return reinterpret_cast<LPWSTR>(
+        static_cast<uintptr_t>(to_upper(static_cast<char16_t>(reinterpret_cast<uintptr_t>(lpsz)))));
   map_units(lpsz, std::char_traits<char16_t>::length(lpsz), to_upper);
   return lpsz;
 }
@@ -118,7 +118,8 @@ LPWSTR WINAPI CharUpperW(LPWSTR lpsz) {
 // Emulates CharLowerW as CharUpperW does, to the lower-case forms.
 LPWSTR WINAPI CharLowerW(LPWSTR lpsz) {
   if (is_single_character(lpsz))
-    return reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(to_lower(static_cast<char16_t>(reinterpret_cast<uintptr_t>(lpsz)))));
+    return reinterpret_cast<LPWSTR>(
+        static_cast<uintptr_t>(to_lower(static_cast<char16_t>(reinterpret_cast<uintptr_t>(lpsz)))));
   map_units(lpsz, std::char_traits<char16_t>::length(lpsz), to_lower);
   return lpsz;
 }

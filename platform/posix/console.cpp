@@ -171,8 +171,8 @@ void keep_pending(int fd, PendingInput&& in) {
 // Emulates ReadConsoleW on a terminal: the line the user typed as UTF-16 with CR LF, at most
 // nNumberOfCharsToRead units a call, the rest of a long line kept for the next calls on the handle;
 // Ctrl+D gives 26 (see read_terminal). Leaves out the read-control record and the screen buffer.
-BOOL WINAPI ReadConsoleW(HANDLE hConsoleInput, LPVOID lpBuffer, DWORD nNumberOfCharsToRead,
-                         LPDWORD lpNumberOfCharsRead, LPVOID) {
+BOOL WINAPI ReadConsoleW(HANDLE hConsoleInput, LPVOID lpBuffer, DWORD nNumberOfCharsToRead, LPDWORD lpNumberOfCharsRead,
+                         LPVOID) {
   if (lpNumberOfCharsRead) *lpNumberOfCharsRead = 0;
   if (DWORD e = injected_error(Call::ReadConsoleW)) return fail_with(e);
   int fd = console_fd(hConsoleInput);
@@ -198,8 +198,8 @@ BOOL WINAPI ReadConsoleW(HANDLE hConsoleInput, LPVOID lpBuffer, DWORD nNumberOfC
 // Emulates ReadConsoleA on a terminal as ReadConsoleW does, in bytes of UTF-8 (the ANSI code
 // page): at most nNumberOfCharsToRead bytes a call, the rest kept, also of a character cut by the
 // count. Leaves out what ReadConsoleW does.
-BOOL WINAPI ReadConsoleA(HANDLE hConsoleInput, LPVOID lpBuffer, DWORD nNumberOfCharsToRead,
-                         LPDWORD lpNumberOfCharsRead, LPVOID) {
+BOOL WINAPI ReadConsoleA(HANDLE hConsoleInput, LPVOID lpBuffer, DWORD nNumberOfCharsToRead, LPDWORD lpNumberOfCharsRead,
+                         LPVOID) {
   if (lpNumberOfCharsRead) *lpNumberOfCharsRead = 0;
   int fd = console_fd(hConsoleInput);
   if (fd < 0) return FALSE;

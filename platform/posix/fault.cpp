@@ -17,7 +17,7 @@
 using namespace posix_layer;
 
 #ifndef UC_SIGCONTEXT_SS
-#  define UC_SIGCONTEXT_SS 0x2
+#define UC_SIGCONTEXT_SS 0x2
 #endif
 
 namespace {
@@ -61,7 +61,10 @@ uintptr_t mapping_start(uintptr_t address) {
       uintptr_t low = 0, high = 0, *value = &low;
       for (size_t k = i; k < j; ++k) {
         char c = buffer[k];
-        if (c == '-') { value = &high; continue; }
+        if (c == '-') {
+          value = &high;
+          continue;
+        }
         unsigned digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
         *value = (*value << 4) | digit;
       }
@@ -107,11 +110,10 @@ DWORD exception_code(int signal, const siginfo_t* info, const ucontext_t* uc) {
           return stack_fault ? STATUS_FLOAT_STACK_CHECK : STATUS_FLOAT_INVALID_OPERATION;
         }
       }
-    case SIGILL:
-      return info->si_code == ILL_PRVOPC ? STATUS_PRIVILEGED_INSTRUCTION : STATUS_ILLEGAL_INSTRUCTION;
+    case SIGILL: return info->si_code == ILL_PRVOPC ? STATUS_PRIVILEGED_INSTRUCTION : STATUS_ILLEGAL_INSTRUCTION;
     default:
       return is_stack_overflow(reinterpret_cast<uintptr_t>(info->si_addr)) ? STATUS_STACK_OVERFLOW
-                                                                            : STATUS_ACCESS_VIOLATION;
+                                                                           : STATUS_ACCESS_VIOLATION;
   }
 }
 
@@ -221,7 +223,8 @@ void install_fault_handlers() {
 // Emulates SetUnhandledExceptionFilter: installs the filter (null removes it) and returns the one
 // before. Faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL) reach the filter as exceptions; without one
 // they take the signal's default action.
-LPTOP_LEVEL_EXCEPTION_FILTER WINAPI SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER lpTopLevelExceptionFilter) {
+LPTOP_LEVEL_EXCEPTION_FILTER WINAPI
+SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER lpTopLevelExceptionFilter) {
   if (lpTopLevelExceptionFilter) install_fault_handlers();
   return exception_filter.exchange(lpTopLevelExceptionFilter);
 }

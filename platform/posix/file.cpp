@@ -55,10 +55,8 @@ off_t seek(int fd, int64_t distance, DWORD method) {
   }
   off_t position = lseek(fd, distance, whence);
   if (position < 0) {
-    if (errno == EINVAL)
-      fail_with(ERROR_NEGATIVE_SEEK);
-    else
-      fail_from_errno();
+    if (errno == EINVAL) fail_with(ERROR_NEGATIVE_SEEK);
+    else fail_from_errno();
   }
   return position;
 }
@@ -123,8 +121,8 @@ HANDLE open_file(const char* given, DWORD access, DWORD share_mode, const SECURI
     fail_with(error);
     return INVALID_HANDLE_VALUE;
   }
-  bool truncates =
-      writes && known && S_ISREG(st.st_mode) && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING);
+  bool truncates = writes && known && S_ISREG(st.st_mode) &&
+                   (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING);
   if (truncates && ftruncate(fd, 0) != 0) {
     fail_from_errno();
     release_share_lock(fd);
@@ -191,9 +189,9 @@ DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistance
     return INVALID_SET_FILE_POINTER;
   }
   int fd = fd_of(hFile);
-  int64_t distance = lpDistanceToMoveHigh
-                         ? static_cast<int64_t>(*lpDistanceToMoveHigh) * 0x100000000 + static_cast<DWORD>(lDistanceToMove)
-                         : lDistanceToMove;
+  int64_t distance = lpDistanceToMoveHigh ? static_cast<int64_t>(*lpDistanceToMoveHigh) * 0x100000000 +
+                                                static_cast<DWORD>(lDistanceToMove)
+                                          : lDistanceToMove;
   off_t before = lpDistanceToMoveHigh ? 0 : lseek(fd, 0, SEEK_CUR);
   off_t position = seek(fd, distance, dwMoveMethod);
   if (position < 0) return INVALID_SET_FILE_POINTER;

@@ -16,7 +16,6 @@ using namespace posix_layer;
 
 namespace {
 
-
 // errno 2 becomes 3 when the directory that would hold the name is missing too.
 BOOL fail_on(const char* name) {
   if (errno == ENOENT) {

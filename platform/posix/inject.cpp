@@ -10,9 +10,9 @@ namespace posix_layer {
 namespace {
 
 constexpr const char* names[] = {
-    "CloseHandle",      "CreateFileA",       "CreateFileW",         "GetFileType",   "MultiByteToWideChar",
-    "ReadConsoleW",     "ReadFile",          "SetFilePointer",      "SetFilePointerEx",
-    "SysAllocStringLen", "WideCharToMultiByte", "WriteConsoleW", "WriteFile"};
+    "CloseHandle",         "CreateFileA",   "CreateFileW",    "GetFileType",      "MultiByteToWideChar",
+    "ReadConsoleW",        "ReadFile",      "SetFilePointer", "SetFilePointerEx", "SysAllocStringLen",
+    "WideCharToMultiByte", "WriteConsoleW", "WriteFile"};
 static_assert(sizeof names / sizeof names[0] == static_cast<unsigned>(Call::count));
 
 struct Plan {
@@ -51,7 +51,8 @@ void report_injection_counts() {
   const char* path = std::getenv("PARAMLAB_INJECT_COUNTS");
   if (!path) return;
   if (FILE* out = std::fopen(path, "w")) {
-    for (unsigned k = 0; k < static_cast<unsigned>(Call::count); ++k) std::fprintf(out, "%s %lu\n", names[k], plan.counts[k]);
+    for (unsigned k = 0; k < static_cast<unsigned>(Call::count); ++k)
+      std::fprintf(out, "%s %lu\n", names[k], plan.counts[k]);
     std::fclose(out);
   }
 }

@@ -17,12 +17,12 @@
 #include "utf8.h"
 
 #if defined(__has_feature)
-#  if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
-#    define __SANITIZE_ADDRESS__ 1
-#  endif
+#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
+#define __SANITIZE_ADDRESS__ 1
+#endif
 #endif
 #if defined(__SANITIZE_ADDRESS__)
-#  include <sanitizer/lsan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 using namespace posix_layer;

@@ -51,7 +51,10 @@ struct Screen {
 
   void put(char16_t unit) {
     switch (unit) {
-      case u'\r': x = 0; wrap_pending = false; return;
+      case u'\r':
+        x = 0;
+        wrap_pending = false;
+        return;
       case u'\n': new_line(); return;
       case u'\b':
         wrap_pending = false;
@@ -66,10 +69,8 @@ struct Screen {
     if (unit < 0x20 || unit == 0x7F) return;
     if (wrap_pending) new_line();
     cells[static_cast<size_t>(y) * width + x] = Cell{unit, screen_attributes};
-    if (x + 1 < width)
-      ++x;
-    else
-      wrap_pending = true;
+    if (x + 1 < width) ++x;
+    else wrap_pending = true;
   }
 };
 
@@ -92,8 +93,8 @@ void screen_info(int fd, CONSOLE_SCREEN_BUFFER_INFO& info) {
   info.wAttributes = screen_attributes;
   // The terminal shows the last rows written, down to the cursor's.
   int bottom = std::max(screen.y, screen.window_rows - 1);
-  info.srWindow = SMALL_RECT{0, static_cast<SHORT>(bottom - screen.window_rows + 1), static_cast<SHORT>(screen.width - 1),
-                             static_cast<SHORT>(bottom)};
+  info.srWindow = SMALL_RECT{0, static_cast<SHORT>(bottom - screen.window_rows + 1),
+                             static_cast<SHORT>(screen.width - 1), static_cast<SHORT>(bottom)};
   info.dwMaximumWindowSize = COORD{static_cast<SHORT>(screen.width), static_cast<SHORT>(screen.window_rows)};
 }
 

@@ -22,7 +22,9 @@ using namespace posix_layer;
 namespace {
 
 // The system's ANSI (0), OEM (1) and thread (3) code pages are all UTF-8 here.
-bool is_utf8(UINT code_page) { return code_page == CP_ACP || code_page == CP_OEMCP || code_page == CP_THREAD_ACP || code_page == CP_UTF8; }
+bool is_utf8(UINT code_page) {
+  return code_page == CP_ACP || code_page == CP_OEMCP || code_page == CP_THREAD_ACP || code_page == CP_UTF8;
+}
 
 // The iconv name of another Windows code page: the ISO and ASCII pages by their own names, the rest
 // as the C library's iconv names them ("CP1252", "CP437", "CP932", ...).
@@ -117,7 +119,8 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteSt
   } else {
     std::string bytes;
     bool substituted = false;
-    std::string_view fffd(reinterpret_cast<const char*>(&utf::replacement_character), sizeof utf::replacement_character);
+    std::string_view fffd(reinterpret_cast<const char*>(&utf::replacement_character),
+                          sizeof utf::replacement_character);
     if (DWORD error = convert_with_iconv(native_utf16(), iconv_name(CodePage).c_str(), in, 1, fffd, strict, bytes,
                                          &substituted))
       return fail_with(error);
@@ -131,8 +134,8 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteSt
 // must be null (87) and only WC_ERR_INVALID_CHARS is a flag (1004), and through iconv for the other
 // code pages it knows, where a missing character becomes lpDefaultChar or "?". Leaves out best-fit
 // mapping (never done, as WC_NO_BEST_FIT_CHARS asks) and the composition flags (ignored).
-int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int cchWideChar, LPSTR lpMultiByteStr,
-                               int cbMultiByte, LPCCH lpDefaultChar, LPBOOL lpUsedDefaultChar) {
+int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int cchWideChar,
+                               LPSTR lpMultiByteStr, int cbMultiByte, LPCCH lpDefaultChar, LPBOOL lpUsedDefaultChar) {
   if (DWORD e = injected_error(Call::WideCharToMultiByte)) return fail_with(e);
   if (!lpWideCharStr || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 || (cbMultiByte > 0 && !lpMultiByteStr))
     return fail_with(ERROR_INVALID_PARAMETER);
@@ -200,10 +203,8 @@ BSTR WINAPI SysAllocStringLen(const OLECHAR* strIn, UINT ui) {
   if (!head) return nullptr;
   head->bytes = bytes;
   auto* text = reinterpret_cast<OLECHAR*>(head + 1);
-  if (strIn)
-    std::memcpy(text, strIn, bytes);
-  else
-    std::memset(text, 0, bytes);
+  if (strIn) std::memcpy(text, strIn, bytes);
+  else std::memset(text, 0, bytes);
   text[ui] = 0;
   return text;
 }
@@ -212,8 +213,6 @@ BSTR WINAPI SysAllocStringLen(const OLECHAR* strIn, UINT ui) {
 void WINAPI SysFreeString(BSTR bstrString) {
   if (!bstrString) return;
   StringHead* head = reinterpret_cast<StringHead*>(bstrString) - 1;
-  if (head->mapped)
-    munmap(head, head->mapped);
-  else
-    std::free(head);
+  if (head->mapped) munmap(head, head->mapped);
+  else std::free(head);
 }

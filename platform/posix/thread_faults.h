@@ -8,8 +8,8 @@ namespace posix_layer {
 
 // Plain data, so that the fault handler reads it without setting anything up.
 struct ThreadStacks {
-  void* signal_stack;   // where the fault handler runs
-  void* spare_stack;    // where the thread goes on after its stack ran out
+  void* signal_stack;  // where the fault handler runs
+  void* spare_stack;   // where the thread goes on after its stack ran out
   size_t spare_size;
   uintptr_t stack_anchor;  // an address inside the thread's stack; 0 until prepared
 };

@@ -75,8 +75,8 @@ void* start_thread(void* raw) {
 
 using CreateThread = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 
-int create_thread(CreateThread create, pthread_t* thread, const pthread_attr_t* attributes,
-                  void* (*routine)(void*), void* argument) {
+int create_thread(CreateThread create, pthread_t* thread, const pthread_attr_t* attributes, void* (*routine)(void*),
+                  void* argument) {
   auto* start = new (std::nothrow) ThreadStart{routine, argument};
   if (!start) return EAGAIN;
   int result = create(thread, attributes, start_thread, start);
@@ -89,8 +89,8 @@ int create_thread(CreateThread create, pthread_t* thread, const pthread_attr_t* 
 #if defined(PARAMLAB_WRAP_THREAD_CREATE)
 // A static link: the linker sends every call of pthread_create here (--wrap).
 extern "C" int __real_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-extern "C" int __wrap_pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
-                                     void* (*routine)(void*), void* argument) {
+extern "C" int __wrap_pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*routine)(void*),
+                                     void* argument) {
   return create_thread(__real_pthread_create, thread, attributes, routine, argument);
 }
 #elif !defined(PARAMLAB_KEEP_THREAD_CREATE)

@@ -15,10 +15,8 @@ const char DIDESNIS[10] = {'D', 'i', 'd', 'e', 's', 'n', 'i', 's', ':', ' '};
 
 void P1(int16_t X, int16_t Y, int16_t& MAX) {
   stack_check(P1_FRAME_SIZE);
-  if (X > Y)
-    MAX = X;
-  else
-    MAX = Y;
+  if (X > Y) MAX = X;
+  else MAX = Y;
 }
 
 }  // namespace

@@ -38,11 +38,14 @@ class WideString {
   WideString() = default;
   WideString(const char16_t* units, int32_t count);
   WideString(const WideString& other);
-  WideString(WideString&& other) noexcept : data_(other.data_), len_(other.len_) { other.data_ = nullptr; other.len_ = 0; }
+  WideString(WideString&& other) noexcept : data_(other.data_), len_(other.len_) {
+    other.data_ = nullptr;
+    other.len_ = 0;
+  }
   WideString& operator=(WideString other) noexcept;
   ~WideString();
 
-  void set_length(int32_t count);  // contents undefined afterwards; 0 releases the storage
+  void set_length(int32_t count);      // contents undefined afterwards; 0 releases the storage
   bool try_set_length(int32_t count);  // the same, but false (and the string unchanged) when there is no room
   int32_t length() const { return len_; }
   char16_t* data() { return data_; }

@@ -68,10 +68,18 @@ bool is(const char* name);
 
 // The program's own modules; they speak only in the case that tests them (the system module,
 // initialised first, has set up the arguments by then).
-void init_x() { if (is("modules")) say("init X"); }
-void final_x() { if (is("modules")) say("final X"); }
-void init_y() { if (is("modules")) say("init Y"); }
-void final_y() { if (is("modules")) say("final Y"); }
+void init_x() {
+  if (is("modules")) say("init X");
+}
+void final_x() {
+  if (is("modules")) say("final X");
+}
+void init_y() {
+  if (is("modules")) say("init Y");
+}
+void final_y() {
+  if (is("modules")) say("final Y");
+}
 
 void failing_exitproc() {
   say("exit proc fails");

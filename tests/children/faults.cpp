@@ -69,8 +69,8 @@ write_frameless:
 
 struct Case {
   const char* name;
-  void (*procedure)();  // where the fault lies
-  void (*caller)();     // what calls it; the body calls this
+  void (*procedure)();        // where the fault lies
+  void (*caller)();           // what calls it; the body calls this
   void (*start)() = nullptr;  // what the body calls instead, where that is not the caller
 };
 

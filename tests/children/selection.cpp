@@ -1,4 +1,5 @@
-// A child program that tells where each wide-function variable came from: the system, the Unicode layer library, the fallbacks.
+// A child program that tells where each wide-function variable came from: the system, the Unicode layer library, the
+// fallbacks.
 #include <cstring>
 #include <string>
 

@@ -19,12 +19,12 @@ struct ExpectedReport {
 struct ChildCase {
   std::string name;
   std::string arg;
-  std::string before;                  // the output before the first report
+  std::string before;  // the output before the first report
   std::vector<ExpectedReport> reports;
   int exit_code;
-  std::string input = "";              // standard input, through a pipe
-  bool early = false;                  // the error comes before the standard files are open
-  bool to_file = false;                // standard output is a file instead of a pipe
+  std::string input = "";  // standard input, through a pipe
+  bool early = false;      // the error comes before the standard files are open
+  bool to_file = false;    // standard output is a file instead of a pipe
 };
 
 void PrintTo(const ChildCase& c, std::ostream* os) { *os << c.name; }
@@ -39,7 +39,11 @@ const std::vector<ChildCase>& child_cases() {
       {"LineSkipsAtTheEndOfAPipe", "skipline", "done\r\n", {}, 0, "12 7\r\n"},
       {"RangeCheck", "range", "line before\r\n", {{run_error::range_check, 1}}, run_error::range_check},
       {"OverflowCheck", "overflow", "", {{run_error::arithmetic_overflow, 1}}, run_error::arithmetic_overflow},
-      {"StackCheckReportsOnce", "stack", "second stack check passed\r\n", {{run_error::stack_overflow, -1}}, run_error::stack_overflow},
+      {"StackCheckReportsOnce",
+       "stack",
+       "second stack check passed\r\n",
+       {{run_error::stack_overflow, -1}},
+       run_error::stack_overflow},
       {"IoNumberAbove255", "io1113", "", {{1113, 1}}, 89},
       {"IoNumberWithZeroLowByte", "io256", "", {{256, 1}}, 255},
       {"TwentyFramesToAPipe", "chain20", "", {{run_error::range_check, 20}}, run_error::range_check},
@@ -48,9 +52,17 @@ const std::vector<ChildCase>& child_cases() {
       {"ChainThatDoesNotRiseEnds", "notrising", "", {{run_error::invalid_pointer, 1}}, run_error::invalid_pointer},
       {"ChainOutsideTheStackEnds", "badchain", "", {{run_error::invalid_pointer, 1}}, run_error::invalid_pointer},
       {"ErrorDuringTheDumpEndsItQuietly", "dumperror", "", {{run_error::range_check, 1}}, run_error::range_check},
-      {"ErrorDuringTheReportStartsASecond", "reporterror", "", {{run_error::range_check, -2}, {run_error::invalid_pointer, -1}}, run_error::invalid_pointer},
+      {"ErrorDuringTheReportStartsASecond",
+       "reporterror",
+       "",
+       {{run_error::range_check, -2}, {run_error::invalid_pointer, -1}},
+       run_error::invalid_pointer},
       {"ErrorInsideATextWrite", "writeerror", "", {{run_error::invalid_pointer, 3}}, run_error::invalid_pointer},
-      {"ErrorInAnExitProcedure", "nested", "body ends\r\nexit proc fails\r\n", {{run_error::range_check, -1}}, run_error::range_check},
+      {"ErrorInAnExitProcedure",
+       "nested",
+       "body ends\r\nexit proc fails\r\n",
+       {{run_error::range_check, -1}},
+       run_error::range_check},
       {"ErrorBeforeTheStandardFilesShowsNothing", "early", "", {}, run_error::no_wide_functions, "", true},
   };
   return cases;

@@ -16,8 +16,8 @@ using test::InputFrom;
 using test::OutputTo;
 
 void keeps_the_number(const Platform& p) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("paramlab-e2e-keep-" + p.name + "-" + std::to_string(getpid()));
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("paramlab-e2e-keep-" + p.name + "-" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   test::Command c = p.command("");

@@ -1,4 +1,5 @@
-// The console hand-off at exit as the listener tool sees it: queries, denials and the screen handed over, on each platform.
+// The console hand-off at exit as the listener tool sees it: queries, denials and the screen handed over, on each
+// platform.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -209,9 +210,9 @@ void check_screen_size(const Platform& p, const Screen& s, uint32_t height = 0) 
 
 struct HandoffCase {
   std::string name;
-  std::string take;                  // the listener's --take
-  std::string program;               // or "child:CASE", a case of the child program
-  std::string typed;                 // typed once the program waits ({ENTER} as in the program cases); empty: it does not wait
+  std::string take;     // the listener's --take
+  std::string program;  // or "child:CASE", a case of the child program
+  std::string typed;    // typed once the program waits ({ENTER} as in the program cases); empty: it does not wait
   std::vector<std::string> messages;  // what the listener notes, in order
   std::vector<std::string> rows;      // consecutive screen rows (regular expressions); empty: no screen
   int cursor_below = 0;               // the cursor's row, counted from the last of those rows
@@ -236,12 +237,23 @@ const std::vector<HandoffCase>& handoff_cases() {
       {"NobodyTakesIt", "none", "stepwise", "{ENTER}", {"C333 pass", "C336 pass"}, {}},
       // Its three lines and below them the row the echoed Enter started.
       {"TakenAtTheFirstQuery", "first", "stepwise", "{ENTER}", {"C333 deny", "C334"}, stepwise_rows, 2},
-      {"TakenAtTheSecondQuery", "second", "stepwise", "{ENTER}", {"C333 pass", "C336 deny", "C333 deny", "C334"},
-       stepwise_rows, 2},
+      {"TakenAtTheSecondQuery",
+       "second",
+       "stepwise",
+       "{ENTER}",
+       {"C333 pass", "C336 deny", "C333 deny", "C334"},
+       stepwise_rows,
+       2},
       {"RefusedAtTheSecondQuery", "refuse", "stepwise", "{ENTER}", {"C333 pass", "C336 deny", "C333 pass"}, {}},
       // The report is written and flushed before the hand-off: it is on the screen, after the echo.
-      {"ReportOfAFailedLarger", "first", "larger", "abc{ENTER}", {"C333 deny", "C334"},
-       {"abc", report_head(io_result::invalid_numeric_format)}, -1, io_result::invalid_numeric_format},
+      {"ReportOfAFailedLarger",
+       "first",
+       "larger",
+       "abc{ENTER}",
+       {"C333 deny", "C334"},
+       {"abc", report_head(io_result::invalid_numeric_format)},
+       -1,
+       io_result::invalid_numeric_format},
       // HALT takes the same exit path.
       {"AfterHalt", "first", "child:halt3", "", {"C333 deny", "C334"}, {"before halt"}, 1, 3},
       // The whole buffer of 80 x 300 from its top row, rows that scrolled out of the window too.

@@ -50,7 +50,10 @@ TEST(LinuxHostile, RandomBytesIntoLarger) {
       for (int k = random() % 8; k >= 0; --k) {
         const int kind = random() % 4;
         const long n = static_cast<long>(random() % 140000) - 70000;
-        input += kind == 0 ? std::to_string(n) : kind == 1 ? "$" + std::to_string(random() % 100000) : kind == 2 ? std::to_string(n % 300) : "1e" + std::to_string(n % 9);
+        input += kind == 0   ? std::to_string(n)
+                 : kind == 1 ? "$" + std::to_string(random() % 100000)
+                 : kind == 2 ? std::to_string(n % 300)
+                             : "1e" + std::to_string(n % 9);
         input += blanks[random() % (random() % 16 ? 5 : 6)];
       }
     } else {
@@ -66,12 +69,12 @@ TEST(LinuxHostile, RandomBytesIntoLarger) {
       EXPECT_TRUE(std::regex_match(r.out, line)) << "run " << run << ": " << r.out;
     } else {
       EXPECT_TRUE(code == io_result::invalid_numeric_format || code == run_error::range_check)
-          << "run " << run << ": exit code " << code << "\n" << r.out << r.err;
+          << "run " << run << ": exit code " << code << "\n"
+          << r.out << r.err;
       EXPECT_EQ(r.out.rfind("Runtime error " + std::to_string(code) + " at $", 0), 0u) << r.out;
     }
   }
-  std::cout << "random inputs: " << ends[0] << " ended 0, " << ends[106] << " with 106, " << ends[201]
-            << " with 201\n";
+  std::cout << "random inputs: " << ends[0] << " ended 0, " << ends[106] << " with 106, " << ends[201] << " with 201\n";
   EXPECT_GT(ends[0], 0);
   EXPECT_GT(ends[106], 0);
   EXPECT_GT(ends[201], 0);
@@ -101,7 +104,10 @@ TEST(LinuxHostile, LargerInputTable) {
       {"the input ends inside the second token", "-5 3", result_line(3), 0},
       {"the input ends inside a prefix", "4 $", "", io_result::invalid_numeric_format},
       {"the input ends after a sign", "-", "", io_result::invalid_numeric_format},
-      {"Ctrl+Z ends the input", "5\x1a" "7\n\n", result_line(5), 0},
+      {"Ctrl+Z ends the input",
+       "5\x1a"
+       "7\n\n",
+       result_line(5), 0},
   };
   for (const Case& c : cases) {
     test::RunResult r = test::run_redirected({larger()}, InputFrom::bytes(c.input), OutputTo::pipe());
@@ -128,7 +134,8 @@ TEST(LinuxHostile, AMillionLinesOut) {
 
 TEST(LinuxHostile, FullDeviceIsAWriteError) {
   for (const char* program : {"larger", "stepwise"}) {
-    test::RunResult r = test::run_redirected({p.program_path(program)}, InputFrom::bytes("12 7\n\n"), OutputTo::dev_full());
+    test::RunResult r = test::run_redirected({p.program_path(program)}, InputFrom::bytes("12 7\n\n"),
+                                             OutputTo::dev_full());
     EXPECT_FALSE(r.status.signaled) << program;
     EXPECT_EQ(r.exit_code, io_result::disk_write_error) << program;
   }

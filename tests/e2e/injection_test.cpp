@@ -29,16 +29,16 @@ struct Failure {
 
 const std::vector<Failure>& failures() {
   static const std::vector<Failure> list = {
-      {"WriteFile", 112, {io_result::disk_write_error}},                    // disk full
+      {"WriteFile", 112, {io_result::disk_write_error}},  // disk full
       {"WriteConsoleW", 112, {io_result::disk_write_error}},
-      {"ReadFile", 21, {io_result::drive_not_ready}},                       // 21 + 131
+      {"ReadFile", 21, {io_result::drive_not_ready}},  // 21 + 131
       {"ReadConsoleW", 21, {io_result::drive_not_ready}},
       {"CreateFileW", 5, {io_result::access_denied}},
       {"CreateFileA", 5, {io_result::access_denied}},
-      {"SetFilePointerEx", 25, {io_result::disk_seek_error}},              // 25 + 131
+      {"SetFilePointerEx", 25, {io_result::disk_seek_error}},  // 25 + 131
       {"SetFilePointer", 25, {io_result::disk_seek_error}},
-      {"CloseHandle", 6, {}},                                               // a failed close is not reported
-      {"GetFileType", 6, {}},                                               // the handle takes the byte road
+      {"CloseHandle", 6, {}},  // a failed close is not reported
+      {"GetFileType", 6, {}},  // the handle takes the byte road
       {"MultiByteToWideChar", 87, {87}},
       {"WideCharToMultiByte", 87, {87, io_result::disk_write_error, io_result::invalid_numeric_format}},
       {"SysAllocStringLen", 8, {run_error::heap_overflow}},
@@ -49,12 +49,12 @@ const std::vector<Failure>& failures() {
 // One run: what it does, and what it shows when nothing fails.
 struct Scenario {
   std::string name;
-  std::string program;  // path
-  std::string input;    // through a pipe; on the console: typed
-  bool console = false;    // on a terminal, where the echo of the typed keys comes and goes
-  std::string shown;       // on the console: what the screen of a successful run shows
-  std::string kept_file;   // a file the run leaves in its directory, compared too
-  int exit_code = 0;       // of a clean run; one that ends in a report may lose its line information
+  std::string program;    // path
+  std::string input;      // through a pipe; on the console: typed
+  bool console = false;   // on a terminal, where the echo of the typed keys comes and goes
+  std::string shown;      // on the console: what the screen of a successful run shows
+  std::string kept_file;  // a file the run leaves in its directory, compared too
+  int exit_code = 0;      // of a clean run; one that ends in a report may lose its line information
 };
 
 struct Outcome {
@@ -171,7 +171,8 @@ void walk(const Scenario& s) {
       // What came out before the failure is what a clean run shows up to there.
       if (!s.console && number >= 0)
         EXPECT_EQ(clean.out.compare(0, before.size(), before), 0) << what << ": output before the report\n" << o.out;
-      if (!s.console && number < 0) EXPECT_EQ(clean.out.compare(0, o.out.size(), o.out), 0) << what << ": output\n" << o.out;
+      if (!s.console && number < 0)
+        EXPECT_EQ(clean.out.compare(0, o.out.size(), o.out), 0) << what << ": output\n" << o.out;
     }
   }
   ::testing::Test::RecordProperty("failures_tried", static_cast<int>(tried));
@@ -196,7 +197,9 @@ TEST(LinuxInjection, LargerReportThroughPipes) {
   walk({"larger, report", p.program_path("larger"), "abc\n", false, "", "", io_result::invalid_numeric_format});
 }
 
-TEST(LinuxInjection, LargerOnTheConsole) { walk({"larger, console", p.program_path("larger"), "12 7\n\n", true, "Didesnis:   12"}); }
+TEST(LinuxInjection, LargerOnTheConsole) {
+  walk({"larger, console", p.program_path("larger"), "12 7\n\n", true, "Didesnis:   12"});
+}
 
 TEST(LinuxInjection, StepwiseThroughPipes) { walk({"stepwise, pipes", p.program_path("stepwise"), "\n"}); }
 

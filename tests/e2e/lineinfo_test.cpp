@@ -62,7 +62,8 @@ void agrees_with_addr2line(const Platform& p, const std::string& exe, const std:
   }
   std::string file_line = lines[1].substr(0, lines[1].find(' '));
   std::string suffix = "/" + w.source + ":" + std::to_string(w.line);
-  EXPECT_TRUE(file_line.size() >= suffix.size() && file_line.compare(file_line.size() - suffix.size(), suffix.size(), suffix) == 0)
+  EXPECT_TRUE(file_line.size() >= suffix.size() &&
+              file_line.compare(file_line.size() - suffix.size(), suffix.size(), suffix) == 0)
       << file_line << " at " << address << ", expected " << w.source << ":" << w.line;
 }
 
@@ -130,7 +131,8 @@ TEST(WindowsLineInfo, FaultNamesItsOwnStatement) { fault_names_its_own_statement
 // A read of the executable that fails while the report looks up its first line is a run-time error
 // of its own: the first report stops after its head, and a second one, all plain, gives the new number.
 TEST(LinuxLineInfo, ReadFailureDuringTheReport) {
-  test::RunResult r = test::run_redirected(linux_platform().child("unreadable"), InputFrom::dev_null(), OutputTo::pipe());
+  test::RunResult r = test::run_redirected(linux_platform().child("unreadable"), InputFrom::dev_null(),
+                                           OutputTo::pipe());
   std::vector<Report> reports = parse_reports(split_lines(r.out));
   ASSERT_EQ(reports.size(), 2u) << r.out;
   EXPECT_EQ(reports[0].number, run_error::range_check);
@@ -149,8 +151,18 @@ int opens_of_itself(const std::vector<std::string>& argv, const std::string& inp
   TempFile log("opens.log");
   const char* asan = std::getenv("ASAN_OPTIONS");
   test::Command cmd = linux_platform().command("larger");
-  cmd.argv = {"strace", "-f", "-qq", "-e", "trace=open,openat", "-e", "signal=none", "-o", log.path(),
-              "-E", std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0", "--"};
+  cmd.argv = {"strace",
+              "-f",
+              "-qq",
+              "-e",
+              "trace=open,openat",
+              "-e",
+              "signal=none",
+              "-o",
+              log.path(),
+              "-E",
+              std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0",
+              "--"};
   cmd.argv.insert(cmd.argv.end(), argv.begin(), argv.end());
   test::run_redirected(cmd, InputFrom::bytes(input), OutputTo::pipe());
   std::istringstream lines(log.read());
@@ -203,7 +215,8 @@ void damaged_gives_plain_lines(const Platform& p, const Damage& d) {
   if (d.section.empty()) {
     run_tool(p, "strip", {"-g", "-o", copy.path(), p.program_path("larger")});
   } else {
-    run_tool(p, "objcopy", {"--dump-section", d.section + "=" + contents.path(), p.program_path("larger"), copy.path()});
+    run_tool(p, "objcopy",
+             {"--dump-section", d.section + "=" + contents.path(), p.program_path("larger"), copy.path()});
     std::string bytes = contents.read();
     ASSERT_GT(bytes.size(), 16u);
     if (d.how == Damage::overwritten) bytes.assign(bytes.size(), '\xFF');

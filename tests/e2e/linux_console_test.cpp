@@ -54,17 +54,16 @@ TEST(LinuxWrites, RedirectedOutputGoesOutOnceAtExit) {
 
 TEST(LinuxWrites, FailedOutputIsNeverASuccess) {
   TempFile file("write16.out");
-  test::RunResult to_file =
-      test::run_redirected(linux_platform().child("write16"), InputFrom::dev_null(), OutputTo::file(file.path()));
+  test::RunResult to_file = test::run_redirected(linux_platform().child("write16"), InputFrom::dev_null(),
+                                                 OutputTo::file(file.path()));
   EXPECT_EQ(to_file.exit_code, 0);
   EXPECT_EQ(file.read(), "Didesnis:   12\r\n");
   // /dev/full is a character device: the line is handed over at its end, and that write fails.
-  EXPECT_EQ(test::run_redirected(linux_platform().child("write16"), InputFrom::dev_null(), OutputTo::dev_full())
-                .exit_code,
-            io_result::disk_write_error);
+  EXPECT_EQ(
+      test::run_redirected(linux_platform().child("write16"), InputFrom::dev_null(), OutputTo::dev_full()).exit_code,
+      io_result::disk_write_error);
   // Without a standard output the flush at exit fails, which is no success either.
-  EXPECT_EQ(test::run_redirected(linux_platform().child("noline"), InputFrom::dev_null(), OutputTo::closed())
-                .exit_code,
+  EXPECT_EQ(test::run_redirected(linux_platform().child("noline"), InputFrom::dev_null(), OutputTo::closed()).exit_code,
             io_result::disk_write_error);
 }
 
@@ -105,9 +104,11 @@ Report only_report(const test::RunResult& r, size_t first_line = 0) {
 TEST(LinuxReportAddresses, LargerNamesTheRangeCheckOfTheReadThatFailed) {
   const Platform& p = linux_platform();
   Symbols symbols(p.program_path("larger"));
-  Report first = only_report(test::run_redirected(p.command("larger"), InputFrom::bytes("32768 1\n"), OutputTo::pipe()));
+  Report first = only_report(
+      test::run_redirected(p.command("larger"), InputFrom::bytes("32768 1\n"), OutputTo::pipe()));
   Report same = only_report(test::run_redirected(p.command("larger"), InputFrom::bytes("$FFFF 1\n"), OutputTo::pipe()));
-  Report second = only_report(test::run_redirected(p.command("larger"), InputFrom::bytes("1 32768\n"), OutputTo::pipe()));
+  Report second = only_report(
+      test::run_redirected(p.command("larger"), InputFrom::bytes("1 32768\n"), OutputTo::pipe()));
   EXPECT_EQ(first.number, run_error::range_check);
   EXPECT_EQ(first.address, same.address);
   EXPECT_NE(first.address, second.address);

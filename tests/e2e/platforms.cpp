@@ -63,7 +63,8 @@ const Platform& windows_platform() {
     return Platform{"Windows", true, bin ? bin : "", children ? children : ""};
   }();
   if (p.bin_dir.empty() || p.child_dir.empty())
-    ADD_FAILURE() << "PARAMLAB_WINDOWS_BIN or PARAMLAB_WINDOWS_CHILD_BIN is not set: the Windows build runs these cases";
+    ADD_FAILURE()
+        << "PARAMLAB_WINDOWS_BIN or PARAMLAB_WINDOWS_CHILD_BIN is not set: the Windows build runs these cases";
   return p;
 }
 
@@ -102,8 +103,8 @@ const Platform& non_unicode_platform(const Platform& p) {
 }
 
 TempFile::TempFile(const std::string& name, const std::string& content)
-    : path_((std::filesystem::temp_directory_path() /
-             ("paramlab-e2e-" + std::to_string(getpid()) + "-" + name)).string()) {
+    : path_((std::filesystem::temp_directory_path() / ("paramlab-e2e-" + std::to_string(getpid()) + "-" + name))
+                .string()) {
   std::ofstream(path_, std::ios::binary) << content;
 }
 

@@ -8,11 +8,11 @@
 namespace paramlab::e2e {
 
 struct Platform {
-  std::string name;      // "Linux" or "Windows"
+  std::string name;  // "Linux" or "Windows"
   bool wine = false;
-  std::string bin_dir;   // where larger and stepwise are
-  std::string child_dir; // where the child programs of the tests are
-  test::EnvVars env{};   // applied to every run
+  std::string bin_dir;           // where larger and stepwise are
+  std::string child_dir;         // where the child programs of the tests are
+  test::EnvVars env{};           // applied to every run
   std::string program_suffix{};  // added to the programs' names (a copy under a name of its own)
 
   std::string program_path(const std::string& program) const;

@@ -11,12 +11,12 @@ namespace paramlab::e2e {
 // the platform's own keys.
 struct ConsoleCase {
   std::string name;
-  std::string program;               // "larger" or "stepwise"
-  std::string typed;                 // keys typed before the program's output is checked
-  std::vector<std::string> lines;    // consecutive screen lines the run must show (regular expressions)
-  bool waits = false;                // the program then waits for a line; Enter ends it
+  std::string program;             // "larger" or "stepwise"
+  std::string typed;               // keys typed before the program's output is checked
+  std::vector<std::string> lines;  // consecutive screen lines the run must show (regular expressions)
+  bool waits = false;              // the program then waits for a line; Enter ends it
   int exit_code = 0;
-  bool shows_result = true;          // false: no "Didesnis" line may appear
+  bool shows_result = true;  // false: no "Didesnis" line may appear
 };
 
 struct RedirectedCase {
@@ -25,7 +25,7 @@ struct RedirectedCase {
   enum class In { pipe, file, dev_null } in = In::pipe;
   std::string input;
   enum class Out { pipe, file } out = Out::pipe;
-  std::string output;                // the whole output, a regular expression
+  std::string output;  // the whole output, a regular expression
   int exit_code = 0;
 };
 

@@ -8,10 +8,10 @@ namespace paramlab::e2e {
 
 struct Report {
   int number = -1;
-  std::string address;               // the eight (or more) digits after "at $"
-  bool has_address_line = false;     // the second line, "  $" and the same address
-  std::string address_info;          // what the address line tells after the digits
-  std::vector<std::string> frames;   // the digits of each frame line
+  std::string address;                  // the eight (or more) digits after "at $"
+  bool has_address_line = false;        // the second line, "  $" and the same address
+  std::string address_info;             // what the address line tells after the digits
+  std::vector<std::string> frames;      // the digits of each frame line
   std::vector<std::string> frame_info;  // what each frame line tells after its digits
   bool ends_with_empty_line = false;
 };

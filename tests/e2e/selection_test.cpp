@@ -1,4 +1,5 @@
-// Where the wide functions come from, on each platform: the NT family, a Unicode layer library of the tests, the fallbacks.
+// Where the wide functions come from, on each platform: the NT family, a Unicode layer library of the tests, the
+// fallbacks.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,11 +12,11 @@ namespace paramlab::e2e {
 namespace {
 
 const char* const names[] = {
-    "GetStringTypeExW", "CharLowerBuffW", "CharUpperBuffW", "CharLowerW", "CharUpperW",
-    "MultiByteToWideChar", "WideCharToMultiByte", "GetStartupInfoW", "GetCommandLineW",
-    "GetModuleFileNameW", "GetModuleHandleW", "DeleteFileW", "MoveFileW", "CreateDirectoryW",
-    "RemoveDirectoryW", "SetCurrentDirectoryW", "GetCurrentDirectoryW", "GetFileAttributesW",
-    "SetFileAttributesW", "CreateFileW", "WriteConsoleW", "ReadConsoleW", "ReadConsoleOutputW",
+    "GetStringTypeExW",     "CharLowerBuffW",       "CharUpperBuffW",     "CharLowerW",         "CharUpperW",
+    "MultiByteToWideChar",  "WideCharToMultiByte",  "GetStartupInfoW",    "GetCommandLineW",    "GetModuleFileNameW",
+    "GetModuleHandleW",     "DeleteFileW",          "MoveFileW",          "CreateDirectoryW",   "RemoveDirectoryW",
+    "SetCurrentDirectoryW", "GetCurrentDirectoryW", "GetFileAttributesW", "SetFileAttributesW", "CreateFileW",
+    "WriteConsoleW",        "ReadConsoleW",         "ReadConsoleOutputW",
 };
 
 struct SelectionCase {
@@ -23,7 +24,7 @@ struct SelectionCase {
   bool win98;
   std::string library;  // the test library's variant; empty: none
   int exit_code;
-  std::string origin;   // of every variable not in the exceptions; empty: the program shows nothing
+  std::string origin;  // of every variable not in the exceptions; empty: the program shows nothing
   std::map<std::string, std::string> exceptions;
 };
 
@@ -34,9 +35,17 @@ const std::vector<SelectionCase>& selection_cases() {
       {"NtFamily", false, "", 0, "system", {{"GetCommandLineW", "empty"}}},
       {"CompleteLibrary", true, "every", 0, "library", {{"GetCommandLineW", "empty"}}},
       {"LibraryLackingARequiredName", true, "lacking_GetFileAttributesW", run_error::no_wide_functions, "", {}},
-      {"LibraryLackingOnlyReadConsoleOutputW", true, "lacking_ReadConsoleOutputW", 0, "library",
+      {"LibraryLackingOnlyReadConsoleOutputW",
+       true,
+       "lacking_ReadConsoleOutputW",
+       0,
+       "library",
        {{"GetCommandLineW", "empty"}, {"ReadConsoleOutputW", "empty"}}},
-      {"NoLibrary", true, "", 0, "fallback",
+      {"NoLibrary",
+       true,
+       "",
+       0,
+       "fallback",
        {{"MultiByteToWideChar", "system"}, {"WideCharToMultiByte", "system"}, {"ReadConsoleOutputW", "empty"}}},
   };
   return cases;
@@ -60,8 +69,7 @@ test::Command selection_command(const Platform& p, const SelectionCase& c) {
   fs::create_directories(dir);
   fs::copy_file(child, dir + "/" + exe, fs::copy_options::overwrite_existing);
   fs::remove(dir + "/unicows.dll");
-  if (!c.library.empty())
-    fs::copy_file(p.child_dir + "/unicows_" + c.library + "/unicows.dll", dir + "/unicows.dll");
+  if (!c.library.empty()) fs::copy_file(p.child_dir + "/unicows_" + c.library + "/unicows.dll", dir + "/unicows.dll");
   if (c.win98) set_wine_version_win98(exe);
   cmd.argv[0] = dir + "/" + exe;
   cmd.env.push_back({"WINEDLLOVERRIDES", c.library.empty() ? "unicows=" : "unicows=n"});

@@ -9,5 +9,11 @@ int helper(int a) {
   int b = twice(a);
   return b + 1;
 }
-void _start(void) { helper(3); for (;;) {} }
-void mainCRTStartup(void) { helper(4); for (;;) {} }
+void _start(void) {
+  helper(3);
+  for (;;) {}
+}
+void mainCRTStartup(void) {
+  helper(4);
+  for (;;) {}
+}

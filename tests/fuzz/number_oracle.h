@@ -45,8 +45,10 @@ inline NumberVerdict model_number(std::string_view s, int dest_size) {
   uint32_t bits = static_cast<uint32_t>(magnitude);
   if (minus) bits = ~bits + 1u;
   int64_t value = bits >= 0x80000000u ? static_cast<int64_t>(bits) - 0x100000000ll : bits;
-  if (!minus && base != 10 && dest_size == 1) value = (bits & 0x80u) ? static_cast<int64_t>(bits & 0xFFu) - 256 : bits & 0xFFu;
-  if (!minus && base != 10 && dest_size == 2) value = (bits & 0x8000u) ? static_cast<int64_t>(bits & 0xFFFFu) - 65536 : bits & 0xFFFFu;
+  if (!minus && base != 10 && dest_size == 1)
+    value = (bits & 0x80u) ? static_cast<int64_t>(bits & 0xFFu) - 256 : bits & 0xFFu;
+  if (!minus && base != 10 && dest_size == 2)
+    value = (bits & 0x8000u) ? static_cast<int64_t>(bits & 0xFFFFu) - 65536 : bits & 0xFFFFu;
   return {static_cast<int32_t>(value), 0, minus, base};
 }
 

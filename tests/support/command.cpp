@@ -122,8 +122,7 @@ void await_exec(std::pair<int, int> report, const ExecPlan& plan) {
   do n = read(report.first, &err, sizeof err);
   while (n < 0 && errno == EINTR);
   close(report.first);
-  if (n == static_cast<ssize_t>(sizeof err))
-    fail("cannot start `" + plan.describe() + "`: " + std::strerror(err));
+  if (n == static_cast<ssize_t>(sizeof err)) fail("cannot start `" + plan.describe() + "`: " + std::strerror(err));
 }
 
 }  // namespace paramlab::test

@@ -17,15 +17,15 @@ class WinePrefix;
 using EnvVars = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 struct Command {
-  std::vector<std::string> argv{};     // argv[0] is looked up on PATH when it has no '/'
-  EnvVars env{};                       // applied over the test process's environment
-  std::string cwd{};                   // empty: the test process's directory
-  const WinePrefix* wine = nullptr;    // set: run argv[0] (a .exe) with `wine` in this prefix
+  std::vector<std::string> argv{};            // argv[0] is looked up on PATH when it has no '/'
+  EnvVars env{};                              // applied over the test process's environment
+  std::string cwd{};                          // empty: the test process's directory
+  const WinePrefix* wine = nullptr;           // set: run argv[0] (a .exe) with `wine` in this prefix
   std::chrono::milliseconds timeout{30'000};  // safety net of every wait on this run
 };
 
 struct ExitStatus {
-  int code = -1;         // exit status, or 128 + signal number
+  int code = -1;  // exit status, or 128 + signal number
   bool signaled = false;
   int signal = 0;
 };

@@ -8,15 +8,13 @@ namespace paramlab::test {
 
 class Deadline {
  public:
-  explicit Deadline(std::chrono::milliseconds limit)
-      : limit_(limit), end_(std::chrono::steady_clock::now() + limit) {}
+  explicit Deadline(std::chrono::milliseconds limit) : limit_(limit), end_(std::chrono::steady_clock::now() + limit) {}
 
   bool passed() const { return std::chrono::steady_clock::now() >= end_; }
 
   // A poll(2) time-out in milliseconds: at most `cap`, never past the deadline.
   int poll_ms(int cap) const {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        end_ - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
     return static_cast<int>(std::clamp<long long>(left.count(), 0, cap));
   }
 

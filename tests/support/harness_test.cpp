@@ -14,8 +14,8 @@ namespace {
 Command sh(std::string script) { return Command{.argv = {"/bin/sh", "-c", std::move(script)}}; }
 
 std::string temp_path(const std::string& name) {
-  return (std::filesystem::temp_directory_path() /
-          ("paramlab-harness-" + std::to_string(getpid()) + "-" + name)).string();
+  return (std::filesystem::temp_directory_path() / ("paramlab-harness-" + std::to_string(getpid()) + "-" + name))
+      .string();
 }
 
 std::string slurp(const std::string& path) {
@@ -210,8 +210,8 @@ TEST(RunRedirected, NoTerminalAnywhere) {
 }
 
 TEST(RunRedirected, EnvironmentAndTimeout) {
-  const auto r = run_redirected({"/bin/sh", "-c", "printf %s \"$PARAMLAB_Y\""}, InputFrom::dev_null(),
-                                OutputTo::pipe(), {{"PARAMLAB_Y", "yes"}});
+  const auto r = run_redirected({"/bin/sh", "-c", "printf %s \"$PARAMLAB_Y\""}, InputFrom::dev_null(), OutputTo::pipe(),
+                                {{"PARAMLAB_Y", "yes"}});
   EXPECT_EQ(r.out, "yes");
   EXPECT_THROW(run_redirected(Command{.argv = {"/bin/sleep", "30"}, .timeout = std::chrono::milliseconds(200)}),
                HarnessFailure);
@@ -257,7 +257,8 @@ TEST(ScreenText, WrapsAtTheWidthAndAddressesTheVisibleRows) {
 TEST(Wine, ConsoleProgramOnATerminal) {
   if (const auto why = WinePrefix::unavailable_reason(); !why.empty()) GTEST_SKIP() << why;
   const WinePrefix& prefix = shared_wine_prefix();
-  PtySession s(Command{.argv = {"cmd.exe", "/c", "set /p X=? & echo [%X%] & exit 5"}, .wine = &prefix,
+  PtySession s(Command{.argv = {"cmd.exe", "/c", "set /p X=? & echo [%X%] & exit 5"},
+                       .wine = &prefix,
                        .timeout = std::chrono::seconds(60)});
   s.wait_for_text("?");
   s.type("hi");
@@ -270,7 +271,8 @@ TEST(Wine, ConsoleProgramOnATerminal) {
 TEST(Wine, RedirectedRunKeepsTheExitCode) {
   if (const auto why = WinePrefix::unavailable_reason(); !why.empty()) GTEST_SKIP() << why;
   const auto r = run_redirected(Command{.argv = {"cmd.exe", "/c", "echo piped& exit 300"},
-                                        .wine = &shared_wine_prefix(), .timeout = std::chrono::seconds(60)});
+                                        .wine = &shared_wine_prefix(),
+                                        .timeout = std::chrono::seconds(60)});
   EXPECT_EQ(r.exit_code, 300 % 256);
   EXPECT_EQ(r.out, "piped\r\n");
 }

@@ -59,8 +59,7 @@ std::vector<pid_t> session_members(pid_t sid) {
     const auto stat = slurp("/proc/" + std::to_string(pid) + "/stat");
     char state = '?';
     long session = 0;
-    if (stat && parse_stat(*stat, state, session) && session == sid && state != 'Z' && state != 'X')
-      out.push_back(pid);
+    if (stat && parse_stat(*stat, state, session) && session == sid && state != 'Z' && state != 'X') out.push_back(pid);
   }
   return out;
 }
@@ -76,8 +75,7 @@ std::vector<TaskState> task_states(pid_t pid) {
     const auto after = voluntary_switches(dir);
     TaskState t;
     long session = 0;
-    if (!before || !after || *before != *after || !sys || !stat || !parse_stat(*stat, t.state, session))
-      continue;
+    if (!before || !after || *before != *after || !sys || !stat || !parse_stat(*stat, t.state, session)) continue;
     t.pid = pid;
     t.tid = tid;
     t.voluntary_switches = *after;

@@ -10,11 +10,11 @@
 namespace paramlab::test {
 
 struct TaskState {
-  pid_t pid = 0;               // process (thread group)
-  pid_t tid = 0;               // thread
-  char state = '?';            // /proc stat state: 'S' sleeping, 'R', 't', 'Z', ...
-  long syscall = -1;           // system call it is blocked in; -1 when not in one or running
-  unsigned long arg0 = 0;      // its first argument (the descriptor, for read)
+  pid_t pid = 0;                         // process (thread group)
+  pid_t tid = 0;                         // thread
+  char state = '?';                      // /proc stat state: 'S' sleeping, 'R', 't', 'Z', ...
+  long syscall = -1;                     // system call it is blocked in; -1 when not in one or running
+  unsigned long arg0 = 0;                // its first argument (the descriptor, for read)
   unsigned long voluntary_switches = 0;  // grows every time the thread blocks
 };
 

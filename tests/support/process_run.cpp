@@ -104,8 +104,7 @@ bool drain(int fd, std::string& into) {
 
 }  // namespace
 
-RunResult run_redirected(const Command& command, const InputFrom& in, const OutputTo& out,
-                         const OutputTo& err) {
+RunResult run_redirected(const Command& command, const InputFrom& in, const OutputTo& out, const OutputTo& err) {
   const ExecPlan plan(command);
   Wiring w[3];
   wire_input(w[0], in);
@@ -118,10 +117,8 @@ RunResult run_redirected(const Command& command, const InputFrom& in, const Outp
   if (pid == 0) {
     setsid();
     for (int k = 0; k < 3; ++k) {
-      if (w[k].closed)
-        close(k);
-      else if (dup2(w[k].child.fd, k) < 0)
-        _exit(127);
+      if (w[k].closed) close(k);
+      else if (dup2(w[k].child.fd, k) < 0) _exit(127);
     }
     plan.exec_in_child(report.second);
   }

@@ -35,9 +35,9 @@ struct OutputTo {
 
 struct RunResult {
   ExitStatus status;
-  int exit_code = -1;   // status.code
-  std::string out;      // what a piped standard output received
-  std::string err;      // what a piped standard error received
+  int exit_code = -1;  // status.code
+  std::string out;     // what a piped standard output received
+  std::string err;     // what a piped standard error received
 };
 
 // Starts the program in a new session (no controlling terminal), feeds and drains the

@@ -31,8 +31,8 @@ bool wakes_reader(std::string_view bytes, const termios& t) {
   for (const char ch : bytes) {
     const auto c = static_cast<unsigned char>(ch);
     const auto is = [&](int index) { return t.c_cc[index] != _POSIX_VDISABLE && c == t.c_cc[index]; };
-    if (c == '\n' || (c == '\r' && (t.c_iflag & ICRNL) && !(t.c_iflag & IGNCR)) || is(VEOF) || is(VEOL) ||
-        is(VEOL2) || ((t.c_lflag & ISIG) && (is(VINTR) || is(VQUIT))))
+    if (c == '\n' || (c == '\r' && (t.c_iflag & ICRNL) && !(t.c_iflag & IGNCR)) || is(VEOF) || is(VEOL) || is(VEOL2) ||
+        ((t.c_lflag & ISIG) && (is(VINTR) || is(VQUIT))))
       return true;
   }
   return false;
@@ -40,8 +40,7 @@ bool wakes_reader(std::string_view bytes, const termios& t) {
 
 }  // namespace
 
-PtySession::PtySession(Command command, PtyOptions options)
-    : command_(std::move(command)), options_(options) {
+PtySession::PtySession(Command command, PtyOptions options) : command_(std::move(command)), options_(options) {
   if (options_.trace_writes && command_.wine)
     fail("trace_writes traces Linux programs; under Wine the terminal is written by Wine's console");
   Command run = command_;
@@ -167,8 +166,8 @@ std::map<pid_t, unsigned long> PtySession::switch_counts() const {
 }
 
 void PtySession::fail_here(const std::string& what) const {
-  std::string message = "`" + describe_ + "` on " + slave_path_ + ": " + what + "\n  output so far: " +
-                        printable(output_);
+  std::string message = "`" + describe_ + "` on " + slave_path_ + ": " + what +
+                        "\n  output so far: " + printable(output_);
   if (command_.wine) message += "\n  screen:\n" + screen();
   if (!reaped_) {
     std::string holders;
@@ -207,8 +206,9 @@ void PtySession::type(std::string_view bytes) {
 
 std::string PtySession::wait_reading_stdin() {
   if (command_.wine)
-    fail_here("wait_reading_stdin cannot tell under Wine (its console reads the terminal all the time); "
-              "use wait_for_text");
+    fail_here(
+        "wait_reading_stdin cannot tell under Wine (its console reads the terminal all the time); "
+        "use wait_for_text");
   const Deadline deadline(command_.timeout);
   const bool tracing = options_.trace_writes;
   for (;;) {
@@ -229,8 +229,8 @@ std::string PtySession::wait_reading_stdin() {
       }
     }
     reap();
-    if (reaped_) fail_here("ended (exit code " + std::to_string(status_.code) +
-                           ") while waiting for it to read the terminal");
+    if (reaped_)
+      fail_here("ended (exit code " + std::to_string(status_.code) + ") while waiting for it to read the terminal");
     if (deadline.passed())
       fail_here("no process read the terminal within " + std::to_string(deadline.limit_ms()) + " ms");
     pump(deadline.poll_ms(2));

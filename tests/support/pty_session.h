@@ -35,7 +35,7 @@ class PtySession {
   // mangled by the line discipline. Wine's console reads Ctrl+D as code unit 4, not as an
   // end of input, and leaves ISIG on: a typed Ctrl+C still signals the process group.
   void type(std::string_view bytes);
-  void enter() { type("\r"); }     // Enter: CR (ICRNL makes it LF on Linux; Wine reads CR)
+  void enter() { type("\r"); }  // Enter: CR (ICRNL makes it LF on Linux; Wine reads CR)
   void ctrl_d() { type("\x04"); }
   void ctrl_z() { type("\x1a"); }
 
@@ -53,7 +53,7 @@ class PtySession {
 
   // Waits for the end (reading the terminal meanwhile).
   ExitStatus wait_exit();
-  int exit_code() { return wait_exit().code; }          // exit status, or 128 + signal
+  int exit_code() { return wait_exit().code; }  // exit status, or 128 + signal
   bool exited_by_signal() { return wait_exit().signaled; }
 
   // The write() calls of the program (trace_writes only); waits for the end first.
@@ -69,7 +69,7 @@ class PtySession {
  private:
   bool pump(int timeout_ms);  // reads what is there (waiting up to timeout_ms); false at EIO
   void reap();
-  bool finished();            // reaped, and nothing more will come from the terminal
+  bool finished();  // reaped, and nothing more will come from the terminal
   std::string take_new();
   std::map<pid_t, unsigned long> switch_counts() const;
   [[noreturn]] void fail_here(const std::string& what) const;
@@ -85,9 +85,9 @@ class PtySession {
   bool eof_ = false;
   ExitStatus status_;
   std::string output_;
-  std::size_t returned_ = 0;            // output_ bytes already handed out by wait/read calls
-  bool console_ready_ = false;          // Wine: its console has the terminal
-  bool wake_pending_ = false;           // a line end was typed since the last wait
+  std::size_t returned_ = 0;    // output_ bytes already handed out by wait/read calls
+  bool console_ready_ = false;  // Wine: its console has the terminal
+  bool wake_pending_ = false;   // a line end was typed since the last wait
   std::map<pid_t, unsigned long> switches_at_type_;
 };
 

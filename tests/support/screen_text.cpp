@@ -63,23 +63,28 @@ class Screen {
     auto& cells = lines_[static_cast<std::size_t>(row_)];
     if (static_cast<int>(cells.size()) <= col_) cells.resize(static_cast<std::size_t>(col_) + 1, U' ');
     cells[static_cast<std::size_t>(col_)] = ch;
-    if (col_ == cols_ - 1)
-      wrap_pending_ = true;
-    else
-      ++col_;
+    if (col_ == cols_ - 1) wrap_pending_ = true;
+    else ++col_;
   }
 
   void erase(int row, int from, int to) {  // cells [from, to) of a line
     auto& cells = lines_[static_cast<std::size_t>(row)];
-    for (int c = from; c < to && c < static_cast<int>(cells.size()); ++c)
-      cells[static_cast<std::size_t>(c)] = U' ';
+    for (int c = from; c < to && c < static_cast<int>(cells.size()); ++c) cells[static_cast<std::size_t>(c)] = U' ';
   }
 
   void control(unsigned char c) {
     switch (c) {
-      case '\r': col_ = 0; wrap_pending_ = false; break;
-      case '\n': case '\v': case '\f': line_feed(); break;
-      case '\b': if (col_ > 0) --col_; wrap_pending_ = false; break;
+      case '\r':
+        col_ = 0;
+        wrap_pending_ = false;
+        break;
+      case '\n':
+      case '\v':
+      case '\f': line_feed(); break;
+      case '\b':
+        if (col_ > 0) --col_;
+        wrap_pending_ = false;
+        break;
       case '\t': col_ = std::min(cols_ - 1, (col_ / 8 + 1) * 8); break;
       default: break;  // BEL and the rest show nothing
     }
@@ -115,10 +120,12 @@ class Screen {
     if (kind == '7') saved_ = {row_ - top(), col_};
     if (kind == '8') move_to(top() + saved_.first, saved_.second);
     if (kind == 'D') line_feed();
-    if (kind == 'E') { col_ = 0; line_feed(); }
+    if (kind == 'E') {
+      col_ = 0;
+      line_feed();
+    }
     if (kind == 'M' && row_ > top()) --row_;
-    if ((kind == '(' || kind == ')' || kind == '*' || kind == '+' || kind == '#' || kind == '%') &&
-        i + 1 < b.size())
+    if ((kind == '(' || kind == ')' || kind == '*' || kind == '+' || kind == '#' || kind == '%') && i + 1 < b.size())
       return i + 2;  // charset designations and the like carry one more byte
     return i + 1;
   }
@@ -147,20 +154,20 @@ class Screen {
   }
 
   void command(char final, const std::vector<int>& p) {
-    const auto arg = [&](std::size_t k, int dflt) {
-      return k < p.size() && p[k] > 0 ? p[k] : dflt;
-    };
+    const auto arg = [&](std::size_t k, int dflt) { return k < p.size() && p[k] > 0 ? p[k] : dflt; };
     const int n = arg(0, 1);
     const int srow = row_ - top();
     switch (final) {
-      case 'H': case 'f': move_to(top() + arg(0, 1) - 1, arg(1, 1) - 1); break;
+      case 'H':
+      case 'f': move_to(top() + arg(0, 1) - 1, arg(1, 1) - 1); break;
       case 'A': move_to(row_ - n, col_); break;
       case 'B': move_to(row_ + n, col_); break;
       case 'C': move_to(row_, col_ + n); break;
       case 'D': move_to(row_, col_ - n); break;
       case 'E': move_to(row_ + n, 0); break;
       case 'F': move_to(row_ - n, 0); break;
-      case 'G': case '`': move_to(row_, n - 1); break;
+      case 'G':
+      case '`': move_to(row_, n - 1); break;
       case 'd': move_to(top() + n - 1, col_); break;
       case 's': saved_ = {srow, col_}; break;
       case 'u': move_to(top() + saved_.first, saved_.second); break;

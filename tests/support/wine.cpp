@@ -29,8 +29,8 @@ class FileLock {
     while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       if (deadline.passed()) {
         close(fd_);
-        fail("lock " + path + " still held by another test process after " +
-             std::to_string(deadline.limit_ms()) + " ms");
+        fail("lock " + path + " still held by another test process after " + std::to_string(deadline.limit_ms()) +
+             " ms");
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -66,28 +66,31 @@ WinePrefix::WinePrefix(std::string dir, std::chrono::seconds setup_timeout, int 
 }
 
 EnvVars WinePrefix::env() const {
-  return {{"WINEPREFIX", dir_}, {"WINEARCH", "win32"}, {"WINEDEBUG", "-all"},
-          {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+  return {{"WINEPREFIX", dir_},
+          {"WINEARCH", "win32"},
+          {"WINEDEBUG", "-all"},
+          {"DISPLAY", std::nullopt},
+          {"WAYLAND_DISPLAY", std::nullopt}};
 }
 
 void WinePrefix::set_up() const {
   const auto step = [&](std::vector<std::string> argv, EnvVars extra = {}, bool check = true) {
     EnvVars env = this->env();
     env.insert(env.end(), extra.begin(), extra.end());
-    const auto r = run_redirected(Command{.argv = argv, .env = env, .timeout = setup_timeout_},
-                                  InputFrom::dev_null(), OutputTo::pipe(), OutputTo::pipe());
+    const auto r = run_redirected(Command{.argv = argv, .env = env, .timeout = setup_timeout_}, InputFrom::dev_null(),
+                                  OutputTo::pipe(), OutputTo::pipe());
     if (check && r.exit_code != 0) {
       std::string line;
       for (const auto& a : argv) line += (line.empty() ? "" : " ") + a;
-      fail("Wine prefix set-up step `" + line + "` exited with " + std::to_string(r.exit_code) +
-           "; stdout " + printable(r.out) + ", stderr " + printable(r.err));
+      fail("Wine prefix set-up step `" + line + "` exited with " + std::to_string(r.exit_code) + "; stdout " +
+           printable(r.out) + ", stderr " + printable(r.err));
     }
   };
   // Without the optional add-on installers: console runs need none of them.
   step({"wineboot", "-i"}, {{"WINEDLLOVERRIDES", "mscoree,mshtml="}});
   step({"wine", "reg", "add", "HKCU\\Software\\Wine\\Drivers", "/v", "Graphics", "/d", "null", "/f"});
-  step({"wine", "reg", "add", "HKCU\\Software\\Wine\\WineDbg", "/v", "ShowCrashDialog", "/t", "REG_DWORD",
-        "/d", "0", "/f"});
+  step({"wine", "reg", "add", "HKCU\\Software\\Wine\\WineDbg", "/v", "ShowCrashDialog", "/t", "REG_DWORD", "/d", "0",
+        "/f"});
   step({"wineserver", "-k"}, {}, false);  // the registry is saved when the server ends
   step({"wineserver", "-w"}, {}, false);
   std::ofstream(dir_ + kReadyMark) << "set up by the paramlab test harness\n";
@@ -95,16 +98,15 @@ void WinePrefix::set_up() const {
 
 void WinePrefix::ensure_server() const {
   const FileLock lock(dir_ + ".lock", setup_timeout_);
-  const auto started = run_redirected(
-      Command{.argv = {"wineserver", "-p" + std::to_string(linger_seconds_)}, .env = env(),
-              .timeout = std::chrono::seconds(30)},
-      InputFrom::dev_null(), OutputTo::dev_null(), OutputTo::dev_null());
+  const auto started = run_redirected(Command{.argv = {"wineserver", "-p" + std::to_string(linger_seconds_)},
+                                              .env = env(),
+                                              .timeout = std::chrono::seconds(30)},
+                                      InputFrom::dev_null(), OutputTo::dev_null(), OutputTo::dev_null());
   if (started.exit_code != 0) return;  // one is running already
   const auto warm = run_redirected(
       Command{.argv = {"wine", "cmd.exe", "/c", "exit"}, .env = env(), .timeout = setup_timeout_},
       InputFrom::dev_null(), OutputTo::dev_null(), OutputTo::dev_null());
-  if (warm.exit_code != 0)
-    fail("`wine cmd.exe /c exit` in " + dir_ + " exited with " + std::to_string(warm.exit_code));
+  if (warm.exit_code != 0) fail("`wine cmd.exe /c exit` in " + dir_ + " exited with " + std::to_string(warm.exit_code));
 }
 
 void WinePrefix::shutdown() const {

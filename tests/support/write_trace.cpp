@@ -15,7 +15,7 @@ namespace {
 struct Call {
   pid_t tid;
   std::string name;
-  std::string args;                 // between the parentheses
+  std::string args;  // between the parentheses
   std::optional<long> result;
   std::string error;
 };
@@ -74,8 +74,9 @@ WriteCall decode_write(const Call& call) {
 }  // namespace
 
 std::vector<std::string> strace_argv(const std::string& log_path, const std::vector<std::string>& argv) {
-  std::vector<std::string> out = {"strace", "-f", "-qq", "-e", "trace=write,execve,clone,clone3",
-                                  "-e", "signal=none", "-xx", "-s", "1048576", "-o", log_path};
+  std::vector<std::string> out = {"strace", "-f",          "-qq", "-e", "trace=write,execve,clone,clone3",
+                                  "-e",     "signal=none", "-xx", "-s", "1048576",
+                                  "-o",     log_path};
   // The leak check of an address-checked build cannot run under a tracer; the untraced runs make it.
   const char* asan = std::getenv("ASAN_OPTIONS");
   out.insert(out.end(), {"-E", std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0", "--"});

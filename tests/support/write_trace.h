@@ -11,11 +11,11 @@
 namespace paramlab::test {
 
 struct WriteCall {
-  pid_t tid = 0;                // thread that made the call
+  pid_t tid = 0;  // thread that made the call
   int fd = -1;
-  std::string bytes;            // exactly the buffer passed to write()
-  std::optional<long> result;   // return value (-1 on failure); none when the call never returned
-  std::string error;            // errno name on failure ("ENOSPC"), else empty
+  std::string bytes;           // exactly the buffer passed to write()
+  std::optional<long> result;  // return value (-1 on failure); none when the call never returned
+  std::string error;           // errno name on failure ("ENOSPC"), else empty
 };
 
 // The strace command line that runs `argv` and logs its writes (and the execve and

@@ -22,8 +22,8 @@ std::string nul_terminated(const Args& args) {
 TEST(CommandLine, RoundTripTable) {
   const struct {
     const char* name;
-    Args arguments;                // the program's name first
-    std::string line;              // what GetCommandLineA gives
+    Args arguments;                                // the program's name first
+    std::string line;                              // what GetCommandLineA gives
     std::optional<Args> read_back = std::nullopt;  // the arguments after the name, where the rule loses some
   } cases[] = {
       {"program alone", {"prog"}, "prog"},

@@ -15,9 +15,12 @@ struct Bytes : std::vector<uint8_t> {
   void u16(unsigned v) { u8(v & 0xFF), u8(v >> 8); }
   void u32(uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); }
   void str(const std::string& s) { insert(end(), s.begin(), s.end()), u8(0); }
-  void name8(const std::string& s) { for (size_t i = 0; i < 8; ++i) u8(i < s.size() ? s[i] : 0); }
+  void name8(const std::string& s) {
+    for (size_t i = 0; i < 8; ++i) u8(i < s.size() ? s[i] : 0);
+  }
   void uleb(uint64_t v) {
-    do u8((v & 0x7F) | (v >= 0x80 ? 0x80 : 0)); while ((v >>= 7) != 0);
+    do u8((v & 0x7F) | (v >= 0x80 ? 0x80 : 0));
+    while ((v >>= 7) != 0);
   }
   void sleb(int64_t v) {
     for (bool more = true; more;) {
@@ -27,7 +30,9 @@ struct Bytes : std::vector<uint8_t> {
       u8(b | (more ? 0x80 : 0));
     }
   }
-  void put32(size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) (*this)[at + i] = static_cast<uint8_t>(v >> (8 * i)); }
+  void put32(size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) (*this)[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  }
 };
 
 constexpr uint32_t BASE = 0x400000, TEXT = 0x1000;
@@ -36,12 +41,12 @@ constexpr uint32_t BASE = 0x400000, TEXT = 0x1000;
 //   0x401000 line 10 | 0x401005 line 11 | 0x40100A b.cpp line 20 | 0x401010 end
 Bytes line_table() {
   Bytes header;
-  header.u8(1);      // minimum instruction length
-  header.u8(1);      // operations per instruction
-  header.u8(1);      // default is_stmt
-  header.u8(0xFB);   // line base -5
-  header.u8(14);     // line range
-  header.u8(13);     // opcode base
+  header.u8(1);     // minimum instruction length
+  header.u8(1);     // operations per instruction
+  header.u8(1);     // default is_stmt
+  header.u8(0xFB);  // line base -5
+  header.u8(14);    // line range
+  header.u8(13);    // opcode base
   for (unsigned n : {0, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 1}) header.u8(n);
   header.str("src");
   header.u8(0);
@@ -49,11 +54,11 @@ Bytes line_table() {
   header.str("b.cpp"), header.uleb(0), header.uleb(0), header.uleb(0);
   header.u8(0);
   Bytes program;
-  program.u8(0), program.uleb(5), program.u8(2), program.u32(BASE + TEXT);  // set address
-  program.u8(3), program.sleb(9), program.u8(1);                            // line 10, copy
+  program.u8(0), program.uleb(5), program.u8(2), program.u32(BASE + TEXT);        // set address
+  program.u8(3), program.sleb(9), program.u8(1);                                  // line 10, copy
   program.u8(2), program.uleb(5), program.u8(3), program.sleb(1), program.u8(1);  // +5, line 11
-  program.u8(2), program.uleb(5), program.u8(4), program.uleb(2);           // +5, file 2
-  program.u8(3), program.sleb(9), program.u8(1);                            // line 20
+  program.u8(2), program.uleb(5), program.u8(4), program.uleb(2);                 // +5, file 2
+  program.u8(3), program.sleb(9), program.u8(1);                                  // line 20
   program.u8(2), program.uleb(6), program.u8(0), program.uleb(1), program.u8(1);  // +6, end of sequence
   Bytes unit;
   unit.u32(0);
@@ -78,11 +83,11 @@ struct Symbol {
 Bytes image() {
   const Bytes lines = line_table();
   const std::vector<Symbol> symbols = {
-      {".text", 0, 1, 0, 3},                  // a section symbol: not a function
+      {".text", 0, 1, 0, 3},  // a section symbol: not a function
       {"_f1", 0, 1, 0x20, 2},
-      {"L_inner", 0x8, 1, 0, 6},              // a label: not a function
-      {"__ZN1a4workEv", 0xA, 1, 0x20, 2},     // a long name, in the string table
-      {"_data", 0x0, 2, 0, 2},                // in another section
+      {"L_inner", 0x8, 1, 0, 6},           // a label: not a function
+      {"__ZN1a4workEv", 0xA, 1, 0x20, 2},  // a long name, in the string table
+      {"_data", 0x0, 2, 0, 2},             // in another section
   };
   Bytes strings;  // after its length word
   strings.str(".debug_line");
@@ -98,7 +103,8 @@ Bytes image() {
   b.resize(0x3C);
   b.u32(0x40);
   b.u32(0x4550);
-  b.u16(0x14C), b.u16(2), b.u32(0), b.u32(symbols_at), b.u32(static_cast<uint32_t>(symbols.size())), b.u16(224), b.u16(0x102);
+  b.u16(0x14C), b.u16(2), b.u32(0), b.u32(symbols_at), b.u32(static_cast<uint32_t>(symbols.size())), b.u16(224),
+      b.u16(0x102);
   size_t optional = b.size();
   b.u16(0x10B);
   b.resize(optional + 28);
@@ -124,7 +130,14 @@ TEST(PeDebugInfo, LooksUpFunctionSourceAndLine) {
   auto info = open_pe_debug_info(bytes.data(), bytes.size());
   ASSERT_TRUE(info);
   using K = AddressKind;
-  const struct { const char* what; uint32_t address; K kind; const char* function; const char* source; int line; } cases[] = {
+  const struct {
+    const char* what;
+    uint32_t address;
+    K kind;
+    const char* function;
+    const char* source;
+    int line;
+  } cases[] = {
       {"a return address inside a statement", 0x401003, K::return_address, "f1", "src/a.cpp", 10},
       {"a return address that starts the next statement", 0x401005, K::return_address, "f1", "src/a.cpp", 10},
       {"a fault at the start of a statement", 0x401005, K::fault_address, "f1", "src/a.cpp", 11},
@@ -167,7 +180,8 @@ TEST(PeDebugInfo, DamagedCopiesNeverFault) {
       auto info = open_pe_debug_info(damaged.data(), damaged.size());
       if (!info) continue;
       CodeLocation where;
-      for (uint32_t address : {0x401000u, 0x401005u, 0x40100Au, 0x401010u}) info->find(address, AddressKind::return_address, where);
+      for (uint32_t address : {0x401000u, 0x401005u, 0x40100Au, 0x401010u})
+        info->find(address, AddressKind::return_address, where);
     }
   }
 }

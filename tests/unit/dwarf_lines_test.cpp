@@ -17,7 +17,8 @@ struct Writer : std::vector<uint8_t> {
   void u64(uint64_t v) { u32(static_cast<uint32_t>(v)), u32(static_cast<uint32_t>(v >> 32)); }
   void str(const std::string& s) { insert(end(), s.begin(), s.end()), u8(0); }
   void uleb(uint64_t v) {
-    do u8((v & 0x7F) | (v >= 0x80 ? 0x80 : 0)); while ((v >>= 7) != 0);
+    do u8((v & 0x7F) | (v >= 0x80 ? 0x80 : 0));
+    while ((v >>= 7) != 0);
   }
   void sleb(int64_t v) {
     bool more = true;
@@ -78,7 +79,12 @@ LineSections sections_of(const Writer& w) { return {{w.data(), w.size()}, {}, {}
 TEST(DwarfLines, Version5LookUp) {
   const Writer w = unit(usual_tables());
   ASSERT_TRUE(readable_line_tables(sections_of(w)));
-  const struct { uint64_t pc; bool found; const char* source; int line; } cases[] = {
+  const struct {
+    uint64_t pc;
+    bool found;
+    const char* source;
+    int line;
+  } cases[] = {
       {0x1000, true, "src/a.cpp", 7}, {0x1003, true, "src/a.cpp", 7}, {0x1004, true, "src/a.cpp", 9},
       {0x1007, true, "src/a.cpp", 9}, {0x1008, false, "", 0},         {0x0FFF, false, "", 0},
   };
@@ -102,7 +108,10 @@ TEST(DwarfLines, TablesThatPromiseMoreThanTheyHold) {
   too_many.directories.uleb(1000000), too_many.directories.str("src");
   Tables unknown_form = usual_tables();
   unknown_form.directories[2] = 0x7F;  // the directory path's form
-  const struct { const char* what; Tables tables; } cases[] = {
+  const struct {
+    const char* what;
+    Tables tables;
+  } cases[] = {
       {"file entries without attributes", no_format},
       {"more directories than bytes", too_many},
       {"a form no line table uses", unknown_form},
@@ -114,7 +123,11 @@ TEST(DwarfLines, TablesThatPromiseMoreThanTheyHold) {
 // A program that moves the line past any bound, by a step of its own or by a special opcode, reads
 // to its end; such a line is unknown, while the source still counts.
 TEST(DwarfLines, LinesMovedPastAnyBound) {
-  const struct { const char* what; int64_t first, second; bool special; } cases[] = {
+  const struct {
+    const char* what;
+    int64_t first, second;
+    bool special;
+  } cases[] = {
       {"advance past the largest", INT64_MAX - 10, 100, false},
       {"advance past the smallest", INT64_MIN + 10, -100, false},
       {"special opcode past the largest", INT64_MAX - 1, 0, true},

@@ -24,7 +24,8 @@ TEST(IsPrefetch, LooksPastPrefixesAtTheInstruction) {
       {"prefetch", {0x0F, 0x18, 0x00}, true},
       {"3DNow! prefetch", {0x0F, 0x0D, 0x08}, true},
       {"every prefix before it",
-       {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65, 0x66, 0x67, 0xF0, 0xF2, 0xF3, 0x0F, 0x18, 0x00}, true},
+       {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65, 0x66, 0x67, 0xF0, 0xF2, 0xF3, 0x0F, 0x18, 0x00},
+       true},
       {"another two-byte instruction", {0x0F, 0x1F, 0x00}, false},
       {"a prefix before a store", {0x66, 0x89, 0x00}, false},
       {"a plain store", {0x89, 0x00}, false},
@@ -95,7 +96,7 @@ TEST_F(FaultFilter, MapsEachExceptionToItsRunTimeError) {
       {STATUS_CONTROL_C_EXIT, run_error::unhandled_exception, true},
       {0xE06D7363, run_error::unhandled_exception, true},  // an error-severity code of no one here
       {0xC0001234, run_error::unhandled_exception, true},
-      {0x80000003, run_error::no_wide_functions, true},    // a warning: not of error severity
+      {0x80000003, run_error::no_wide_functions, true},  // a warning: not of error severity
       {0x40010005, run_error::no_wide_functions, true},
   };
   for (const Case& c : cases) {

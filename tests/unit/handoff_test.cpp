@@ -1,4 +1,5 @@
-// The console snapshot at exit on Linux: the record filled from the layer's screen buffer, one read a row; the queries in order.
+// The console snapshot at exit on Linux: the record filled from the layer's screen buffer, one read a row; the queries
+// in order.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -60,12 +61,11 @@ class ConsoleOut : public ::testing::Test {
   }
   void show(const std::u16string& text) {
     DWORD written;
-    ASSERT_TRUE(WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written,
-                              nullptr))
+    ASSERT_TRUE(
+        WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
         << "error " << GetLastError() << ", errno " << errno << ", fd 1 a tty: " << isatty(STDOUT_FILENO);
     char bytes[4096];
-    while (read(master_, bytes, sizeof bytes) > 0) {
-    }
+    while (read(master_, bytes, sizeof bytes) > 0) {}
   }
   static std::u16string row_text(int row) {
     std::u16string text;

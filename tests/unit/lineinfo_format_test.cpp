@@ -13,7 +13,13 @@ std::string text(const ShortString& s) { return std::string(s.TEXT, s.LEN); }
 
 TEST(LineInfoFormat, EachFormOfWhatIsKnown) {
   void* const addr = reinterpret_cast<void*>(uintptr_t{0x0040A1B2});
-  const struct { const char* known; const char* func; const char* source; int32_t line; const char* expected; } cases[] = {
+  const struct {
+    const char* known;
+    const char* func;
+    const char* source;
+    int32_t line;
+    const char* expected;
+  } cases[] = {
       {"nothing", "", "", 0, "  $0040A1B2"},
       {"function only", "P1", "", 0, "  $0040A1B2  P1"},
       {"function only, a line without source", "P1", "", 17, "  $0040A1B2  P1"},
@@ -40,14 +46,17 @@ TEST(LineInfoFormat, CutAt255Characters) {
 }
 
 TEST(LineInfoFormat, PlainFunctionNames) {
-  const struct { const char* symbol; const char* plain; } cases[] = {
+  const struct {
+    const char* symbol;
+    const char* plain;
+  } cases[] = {
       {"program_main", "program_main"},
       {"_ZN8paramlab11HANDLEERROREi", "HANDLEERROR"},
-      {"_ZN12_GLOBAL__N_12P1EssRs", "P1"},                              // in an anonymous namespace
-      {"_ZNK8paramlab10WideString6lengthEv", "length"},                  // a const member
-      {"_ZN8paramlab5applyIiEEvT_", "apply<int>"},                       // a template keeps its arguments
-      {"_ZN1a1bIN1c1dEE1fEv", "f"},                                      // "::" inside template arguments
-      {"_Znot_a_mangled_name", "_Znot_a_mangled_name"},                  // stays as it is
+      {"_ZN12_GLOBAL__N_12P1EssRs", "P1"},               // in an anonymous namespace
+      {"_ZNK8paramlab10WideString6lengthEv", "length"},  // a const member
+      {"_ZN8paramlab5applyIiEEvT_", "apply<int>"},       // a template keeps its arguments
+      {"_ZN1a1bIN1c1dEE1fEv", "f"},                      // "::" inside template arguments
+      {"_Znot_a_mangled_name", "_Znot_a_mangled_name"},  // stays as it is
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(plain_function_name(c.symbol), c.plain) << c.symbol;

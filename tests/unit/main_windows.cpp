@@ -1,6 +1,6 @@
 // The unit tests' entry point in the Windows build: runs the tests, then ends once no thread is still starting.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 #include <tlhelp32.h>
 
 #include <atomic>
@@ -48,8 +48,7 @@ void await_thread_start_ups() {
 }  // namespace
 
 // Run by the loader in each thread as it starts and as it ends (the executable's thread callbacks).
-extern "C" __attribute__((section(".CRT$XLP"), used)) const PIMAGE_TLS_CALLBACK paramlab_count_threads =
-    count_threads;
+extern "C" __attribute__((section(".CRT$XLP"), used)) const PIMAGE_TLS_CALLBACK paramlab_count_threads = count_threads;
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

@@ -77,7 +77,10 @@ TEST(PosixCaseMap, CharacterTypesComeFromUnicodeCategories) {
   for (size_t i = 0; i < text.size(); ++i) EXPECT_EQ(types[i], expected[i]) << i;
 
   WORD bytes[4] = {0xEEEE, 0xEEEE, 0xEEEE, 0xEEEE};
-  ASSERT_TRUE(GetStringTypeExA(0x0409, CT_CTYPE1, "\xC4\x84" "a", -1, bytes));  // Ą a NUL
+  ASSERT_TRUE(GetStringTypeExA(0x0409, CT_CTYPE1,
+                               "\xC4\x84"
+                               "a",
+                               -1, bytes));  // Ą a NUL
   EXPECT_EQ(bytes[0], expected[1]);
   EXPECT_EQ(bytes[1], expected[1]);
   EXPECT_EQ(bytes[2], expected[0]);

@@ -94,10 +94,18 @@ TEST(PosixReadConsoleW, DeliversTypedLinesAsTheConsoleDoes) {
       {"a long line over several calls", "abcdefghij\n", 4, {u"abcd", u"efgh", u"ij\r\n"}},
       {"CR and LF in different calls", "abc\n", 4, {u"abc\r", u"\n"}},
       {"Ctrl+D at the start of a line", "\x04", 256, {{ctrl_z}}},
-      {"Ctrl+D after text, then a line", "abc\x04" "def\n", 256, {{u'a', u'b', u'c', ctrl_z}, u"def\r\n"}},
+      {"Ctrl+D after text, then a line",
+       "abc\x04"
+       "def\n",
+       256,
+       {{u'a', u'b', u'c', ctrl_z}, u"def\r\n"}},
       {"Ctrl+D after a cut-off character", "a\xE2\x82\x04", 256, {{u'a', 0xFFFD, ctrl_z}}},
       {"UTF-8 and a pair", "h\xC3\xA9 \xF0\x9F\x98\x80\n", 256, {u"h\u00E9 \U0001F600\r\n"}},
-      {"an ill-formed byte", "a\xFF" "b\n", 256, {u"a\uFFFDb\r\n"}},
+      {"an ill-formed byte",
+       "a\xFF"
+       "b\n",
+       256,
+       {u"a\uFFFDb\r\n"}},
   };
   // A closing Ctrl+D at the start of a line shows that nothing was kept over, and that no read waits.
   for (const Case& c : cases) {
@@ -120,7 +128,9 @@ TEST(PosixReadConsoleW, KeepsACutOffCharacterForTheNextRead) {
 
 TEST(PosixReadConsoleA, DeliversTheLineAsUtf8BytesAtMostTheCountACall) {
   Terminal terminal;
-  terminal.type("\xC4\x85" "b\n\x04");  // ąb, Enter, Ctrl+D
+  terminal.type(
+      "\xC4\x85"
+      "b\n\x04");  // ąb, Enter, Ctrl+D
   std::vector<std::string> reads;
   for (DWORD capacity : {1, 1, 2, 256, 256}) {
     std::string bytes(capacity, '#');

@@ -17,8 +17,8 @@ namespace {
 // What the filter saw, checked after the thread resumed where the filter sent it.
 struct Expected {
   DWORD code;
-  int access;          // the access of an access violation (0 read, 1 write), or -1
-  ULONG_PTR address;   // the address it touched
+  int access;         // the access of an access violation (0 read, 1 write), or -1
+  ULONG_PTR address;  // the address it touched
 };
 Expected expected;
 EXCEPTION_RECORD seen_record;

@@ -94,8 +94,15 @@ TEST_F(PosixFile, SetFilePointerTakesThirtyTwoOrSixtyFourBits) {
       {"high part", 6, 0, 1, FILE_BEGIN, 0, 1, 0, 0x100000000},
       {"negative 64-bit distance", 6, -1, -1, FILE_CURRENT, 5, 0, 0, 5},
       {"low part all ones is success", 6, -1, 0, FILE_BEGIN, INVALID_SET_FILE_POINTER, 0, ERROR_SUCCESS, 0xFFFFFFFF},
-      {"past 32 bits without a high part", 0x100000000, 0, {}, FILE_CURRENT, INVALID_SET_FILE_POINTER, 0,
-       ERROR_INVALID_PARAMETER, 0x100000000},
+      {"past 32 bits without a high part",
+       0x100000000,
+       0,
+       {},
+       FILE_CURRENT,
+       INVALID_SET_FILE_POINTER,
+       0,
+       ERROR_INVALID_PARAMETER,
+       0x100000000},
   };
   HANDLE h = open("eleven", GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -188,7 +195,9 @@ TEST_F(PosixFile, CreateFileWNamesTheFileInUtf8) {
   HANDLE h = CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   CloseHandle(h);
-  EXPECT_TRUE(std::filesystem::exists(path("gr\xC3\xBC\xC3\x9F" "e-\xF0\x9F\x98\x80.txt")));
+  EXPECT_TRUE(
+      std::filesystem::exists(path("gr\xC3\xBC\xC3\x9F"
+                                   "e-\xF0\x9F\x98\x80.txt")));
 }
 
 TEST_F(PosixFile, GetFileTypeTellsDiskCharacterAndPipe) {
@@ -323,8 +332,8 @@ TEST_F(PosixFile, ShareModesRefuseWhatTheyExclude) {
     SCOPED_TRACE(c.name);
     HANDLE first = CreateFileA(path("file").c_str(), c.first_access, c.first_share, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(first, INVALID_HANDLE_VALUE);
-    HANDLE second =
-        CreateFileA(path("file").c_str(), c.second_access, c.second_share, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE second = CreateFileA(path("file").c_str(), c.second_access, c.second_share, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
     EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.second_opens);
     if (second == INVALID_HANDLE_VALUE) {
       EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));

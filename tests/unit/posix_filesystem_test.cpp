@@ -41,14 +41,24 @@ TEST_F(PosixFileSystem, FailuresCarryTheWindowsNumbers) {
     DWORD error;
   };
   const Case cases[] = {
-      {"delete a missing file", [](const PosixFileSystem& t) { return DeleteFileA(t.at("none").c_str()); }, ERROR_FILE_NOT_FOUND},
-      {"delete in a missing directory", [](const PosixFileSystem& t) { return DeleteFileA(t.at("no/file").c_str()); }, ERROR_PATH_NOT_FOUND},
-      {"move onto a name that exists", [](const PosixFileSystem& t) { return MoveFileA(t.at("file").c_str(), t.at("dir/inner").c_str()); }, ERROR_ALREADY_EXISTS},
-      {"move a missing file", [](const PosixFileSystem& t) { return MoveFileA(t.at("none").c_str(), t.at("other").c_str()); }, ERROR_FILE_NOT_FOUND},
-      {"make a directory that exists", [](const PosixFileSystem& t) { return CreateDirectoryA(t.at("dir").c_str(), nullptr); }, ERROR_ALREADY_EXISTS},
-      {"remove a directory that is not empty", [](const PosixFileSystem& t) { return RemoveDirectoryA(t.at("dir").c_str()); }, ERROR_DIR_NOT_EMPTY},
-      {"remove a file as a directory", [](const PosixFileSystem& t) { return RemoveDirectoryA(t.at("file").c_str()); }, ERROR_DIRECTORY},
-      {"enter a missing directory", [](const PosixFileSystem& t) { return SetCurrentDirectoryA(t.at("none").c_str()); }, ERROR_FILE_NOT_FOUND},
+      {"delete a missing file", [](const PosixFileSystem& t) { return DeleteFileA(t.at("none").c_str()); },
+       ERROR_FILE_NOT_FOUND},
+      {"delete in a missing directory", [](const PosixFileSystem& t) { return DeleteFileA(t.at("no/file").c_str()); },
+       ERROR_PATH_NOT_FOUND},
+      {"move onto a name that exists",
+       [](const PosixFileSystem& t) { return MoveFileA(t.at("file").c_str(), t.at("dir/inner").c_str()); },
+       ERROR_ALREADY_EXISTS},
+      {"move a missing file",
+       [](const PosixFileSystem& t) { return MoveFileA(t.at("none").c_str(), t.at("other").c_str()); },
+       ERROR_FILE_NOT_FOUND},
+      {"make a directory that exists",
+       [](const PosixFileSystem& t) { return CreateDirectoryA(t.at("dir").c_str(), nullptr); }, ERROR_ALREADY_EXISTS},
+      {"remove a directory that is not empty",
+       [](const PosixFileSystem& t) { return RemoveDirectoryA(t.at("dir").c_str()); }, ERROR_DIR_NOT_EMPTY},
+      {"remove a file as a directory", [](const PosixFileSystem& t) { return RemoveDirectoryA(t.at("file").c_str()); },
+       ERROR_DIRECTORY},
+      {"enter a missing directory", [](const PosixFileSystem& t) { return SetCurrentDirectoryA(t.at("none").c_str()); },
+       ERROR_FILE_NOT_FOUND},
       {"a null name", [](const PosixFileSystem&) { return DeleteFileW(nullptr); }, ERROR_PATH_NOT_FOUND},
   };
   for (const Case& c : cases) {
@@ -67,7 +77,8 @@ TEST_F(PosixFileSystem, AttributesAndReadOnly) {
   EXPECT_EQ(GetFileAttributesA(at("no/file").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
   ASSERT_TRUE(SetFileAttributesA(at("file").c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(GetFileAttributesA(at("file").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(GetFileAttributesA(at("file").c_str()),
+            static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY));
   ASSERT_TRUE(SetFileAttributesA(at("file").c_str(), FILE_ATTRIBUTE_NORMAL));
   EXPECT_EQ(GetFileAttributesA(at("file").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
 }

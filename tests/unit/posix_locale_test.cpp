@@ -43,14 +43,14 @@ TEST(PosixLocale, AnswersSeparatorsAsWindowsSizesThem) {
 TEST(PosixLocale, AnswersForTheLocaleAskedAbout) {
   struct Case {
     LCID locale;
-    const char* decimal;    // null: the locale is unknown
+    const char* decimal;  // null: the locale is unknown
     const char* thousands;
   };
   const Case cases[] = {
-      {0x0409, ".", ","},          {0x0400, ".", ","},          {0x0800, ".", ","},
-      {0x0407, ",", "."},          {0x0408, ",", "."},          {0x0427, ",", "\xC2\xA0"},
-      {0x040C, ",", "\xC2\xA0"}, {0x0809, ".", ","},          {0x10407, ",", "."},  // a sort order of German
-      {0x0436, nullptr, nullptr},  {0x1234, nullptr, nullptr},
+      {0x0409, ".", ","},         {0x0400, ".", ","},         {0x0800, ".", ","},
+      {0x0407, ",", "."},         {0x0408, ",", "."},         {0x0427, ",", "\xC2\xA0"},
+      {0x040C, ",", "\xC2\xA0"},  {0x0809, ".", ","},         {0x10407, ",", "."},  // a sort order of German
+      {0x0436, nullptr, nullptr}, {0x1234, nullptr, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale);

@@ -21,10 +21,17 @@ TEST(PosixModule, KnowsTheSystemLibrariesByName) {
     const char* same_as;  // null: not a library of the layer
   };
   const Case cases[] = {
-      {"kernel32.dll", "kernel32"}, {"KERNEL32.DLL", "kernel32"}, {"Kernel32", "kernel32"},
-      {"user32.dll", "user32"},     {"oleaut32.dll", "oleaut32"}, {"OLEAUT32", "oleaut32"},
-      {"kernel32.dl", nullptr},     {"kernel", nullptr},          {"nosuch.dll", nullptr},
-      {".dll", nullptr},            {"", nullptr},
+      {"kernel32.dll", "kernel32"},
+      {"KERNEL32.DLL", "kernel32"},
+      {"Kernel32", "kernel32"},
+      {"user32.dll", "user32"},
+      {"oleaut32.dll", "oleaut32"},
+      {"OLEAUT32", "oleaut32"},
+      {"kernel32.dl", nullptr},
+      {"kernel", nullptr},
+      {"nosuch.dll", nullptr},
+      {".dll", nullptr},
+      {"", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -50,8 +50,7 @@ struct Terminal {
     int flags = fcntl(master, F_GETFL);
     fcntl(master, F_SETFL, flags | O_NONBLOCK);
     char bytes[4096];
-    while (::read(master, bytes, sizeof bytes) > 0) {
-    }
+    while (::read(master, bytes, sizeof bytes) > 0) {}
     fcntl(master, F_SETFL, flags);
   }
   CONSOLE_SCREEN_BUFFER_INFO info() const {
@@ -94,7 +93,12 @@ TEST(PosixScreenBuffer, ShowsOutputAsAConsoleDoes) {
       {"a full row wraps only when more follows", u"0123456789\r\nx", {"0123456789", "x"}, 1, 1},
       {"a longer line wraps", u"0123456789ab", {"0123456789", "ab"}, 2, 1},
       {"a full row leaves the cursor on it", u"0123456789", {"0123456789", ""}, 9, 0},
-      {"other control characters show nothing", u"a\a\x1b" "b", {"ab"}, 2, 0},
+      {"other control characters show nothing",
+       u"a\a\x1b"
+       "b",
+       {"ab"},
+       2,
+       0},
       {"wide text, a unit a cell", u"\u00E9\u20AC!", {"??!"}, 3, 0},
   };
   for (const Case& c : cases) {

@@ -26,23 +26,36 @@ const ToWide to_wide_cases[] = {
     {"ascii", CP_UTF8, "Hi", 0, u"Hi"},
     {"two, three and four bytes", CP_UTF8, "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 0, u"\u00E9\u20AC\U0001F600"},
     {"embedded NUL", CP_UTF8, std::string("a\0b", 3), 0, std::u16string(u"a\0b", 3)},
-    {"ill-formed byte", CP_UTF8, "a\xFF" "b", 0, u"a\uFFFDb"},
+    {"ill-formed byte", CP_UTF8,
+     "a\xFF"
+     "b",
+     0, u"a\uFFFDb"},
     {"lone continuation bytes", CP_UTF8, "\x80\xBF", 0, u"\uFFFD\uFFFD"},
-    {"cut-off sequence is one subpart", CP_UTF8, "\xE2\x82" "z", 0, u"\uFFFDz"},
+    {"cut-off sequence is one subpart", CP_UTF8,
+     "\xE2\x82"
+     "z",
+     0, u"\uFFFDz"},
     {"cut off by the end", CP_UTF8, "\xF0\x9F\x98", 0, u"\uFFFD"},
     {"overlong two bytes", CP_UTF8, "\xC0\xAF", 0, u"\uFFFD\uFFFD"},
     {"overlong three bytes", CP_UTF8, "\xE0\x80\x80", 0, u"\uFFFD\uFFFD\uFFFD"},
     {"encoded surrogate", CP_UTF8, "\xED\xA0\x80", 0, u"\uFFFD\uFFFD\uFFFD"},
     {"past U+10FFFF", CP_UTF8, "\xF4\x90\x80\x80", 0, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-    {"lead then ASCII", CP_UTF8, "\xF1\x80" "A", 0, u"\uFFFDA"},
+    {"lead then ASCII", CP_UTF8,
+     "\xF1\x80"
+     "A",
+     0, u"\uFFFDA"},
     {"ill-formed, strict", CP_UTF8, "a\xFF", MB_ERR_INVALID_CHARS, u"", ERROR_NO_UNICODE_TRANSLATION},
     {"well-formed, strict", CP_UTF8, "\xC3\xA9", MB_ERR_INVALID_CHARS, u"\u00E9"},
-    {"ANSI page is UTF-8, precomposed ignored", CP_ACP, "\xC3\xA9\xF0\x9F\x98\x80", MB_PRECOMPOSED, u"\u00E9\U0001F600"},
+    {"ANSI page is UTF-8, precomposed ignored", CP_ACP, "\xC3\xA9\xF0\x9F\x98\x80", MB_PRECOMPOSED,
+     u"\u00E9\U0001F600"},
     {"composite flag", CP_UTF8, "a", MB_COMPOSITE, u"", ERROR_INVALID_FLAGS},
     {"CP1252", 1252, "\x80\xE9", 0, u"\u20AC\u00E9"},
     {"CP1252 undefined byte", 1252, "a\x81", 0, u"a\uFFFD"},
     {"CP1252 undefined byte, strict", 1252, "a\x81", MB_ERR_INVALID_CHARS, u"", ERROR_NO_UNICODE_TRANSLATION},
-    {"CP932 double byte", 932, "\x82\xA0" "a", 0, u"\u3042a"},
+    {"CP932 double byte", 932,
+     "\x82\xA0"
+     "a",
+     0, u"\u3042a"},
     {"ISO-8859-1", 28591, "\xE9", 0, u"\u00E9"},
     {"unknown code page", 12345, "a", 0, u"", ERROR_INVALID_PARAMETER},
 };
@@ -80,7 +93,12 @@ const ToBytes to_bytes_cases[] = {
     {"ascii", CP_UTF8, u"Hi", 0, "Hi"},
     {"pair as four bytes", CP_UTF8, u"\u00E9\u20AC\U0001F600", 0, "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
     {"lone high surrogate", CP_UTF8, {u'a', high}, 0, "a\xEF\xBF\xBD"},
-    {"high surrogate before a letter", CP_UTF8, {high, u'a'}, 0, "\xEF\xBF\xBD" "a"},
+    {"high surrogate before a letter",
+     CP_UTF8,
+     {high, u'a'},
+     0,
+     "\xEF\xBF\xBD"
+     "a"},
     {"lone low surrogate", CP_UTF8, {low}, 0, "\xEF\xBF\xBD"},
     {"pair in the wrong order", CP_UTF8, {low, high}, 0, "\xEF\xBF\xBD\xEF\xBF\xBD"},
     {"lone surrogate, strict", CP_UTF8, {high}, WC_ERR_INVALID_CHARS, "", ERROR_NO_UNICODE_TRANSLATION},
@@ -110,8 +128,9 @@ TEST(PosixWideCharToMultiByte, ConvertsEachCase) {
     }
     ASSERT_EQ(size, static_cast<int>(c.bytes.size()));
     std::string out(c.bytes.size(), '#');
-    EXPECT_EQ(WideCharToMultiByte(c.code_page, c.flags, c.units.data(), length, out.data(), size, c.default_char, used_out),
-              size);
+    EXPECT_EQ(
+        WideCharToMultiByte(c.code_page, c.flags, c.units.data(), length, out.data(), size, c.default_char, used_out),
+        size);
     EXPECT_EQ(out, c.bytes);
     if (used_out) {
       EXPECT_EQ(used, c.used_default);

@@ -111,7 +111,9 @@ TEST_F(ReadNumber, EndOfInputReadsZeroWithoutError) {
   EXPECT_EQ(INOUTRES, 0);
   EXPECT_EQ(f.BUFPTR[f.BUFPOS], 26) << "the mark stays current";
 
-  TEXTREC& g = input({u"5\x1A" u"7\r\n"});
+  TEXTREC& g = input(
+      {u"5\x1A"
+       u"7\r\n"});
   EXPECT_EQ(read(g), 5);
   EXPECT_EQ(read(g), 0);
   EXPECT_EQ(INOUTRES, 0);

@@ -37,13 +37,15 @@ struct Variable {
   const char* name;
   const char* library;  // on the NT family; null: not looked up there
   void* (*value)();
-  void* fallback;       // without the Unicode layer library; null: the system's function or empty
-  void* stand;          // the test library's function
+  void* fallback;  // without the Unicode layer library; null: the system's function or empty
+  void* stand;     // the test library's function
   bool required;
 };
 
-#define VARIABLE(VAR, NAME, LIBRARY, FALLBACK, REQUIRED) \
-  {#NAME, LIBRARY, [] { return raw(VAR); }, FALLBACK, raw(Stand<&NAME>::call), REQUIRED}
+#define VARIABLE(VAR, NAME, LIBRARY, FALLBACK, REQUIRED)                                  \
+  {                                                                                       \
+#NAME, LIBRARY, [] { return raw(VAR); }, FALLBACK, raw(Stand <&NAME>::call), REQUIRED \
+  }
 
 const std::vector<Variable>& variables() {
   static const std::vector<Variable> all = {
@@ -69,7 +71,8 @@ const std::vector<Variable>& variables() {
       VARIABLE(CREATEFILEW, CreateFileW, "kernel32", raw(FAKE_CREATEFILEW), true),
       VARIABLE(WRITECONSOLEW, WriteConsoleW, "kernel32", raw(FAKE_WRITECONSOLEW), true),
       VARIABLE(READCONSOLEW, ReadConsoleW, "kernel32", raw(FAKE_READCONSOLEW), true),
-      {"ReadConsoleOutputW", "kernel32", [] { return raw(READCONSOLEOUTPUTW); }, nullptr, raw(read_console_output), false},
+      {"ReadConsoleOutputW", "kernel32", [] { return raw(READCONSOLEOUTPUTW); }, nullptr, raw(read_console_output),
+       false},
   };
   return all;
 }

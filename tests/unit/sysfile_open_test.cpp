@@ -12,7 +12,7 @@
 namespace paramlab {
 namespace {
 
-constexpr int32_t READ = OPEN_NO_CLOSE;                         // what a text file opens for input with
+constexpr int32_t READ = OPEN_NO_CLOSE;                             // what a text file opens for input with
 constexpr int32_t REWRITE_FLAGS = OPEN_NO_CLOSE | OPEN_CREATE | 1;  // for output
 constexpr int32_t APPEND = OPEN_NO_CLOSE | OPEN_APPEND | 1;         // for append
 
@@ -52,7 +52,11 @@ TEST_F(DoOpen, EmptyNameGivesTheStandardHandlesAndCreatesNothing) {
   const uint32_t saved_in = STDINPUTHANDLE, saved_out = STDOUTPUTHANDLE;
   STDINPUTHANDLE = 0x1230;
   STDOUTPUTHANDLE = 0x4560;
-  const struct { int32_t flags; uint32_t handle; int32_t mode; } cases[] = {
+  const struct {
+    int32_t flags;
+    uint32_t handle;
+    int32_t mode;
+  } cases[] = {
       {READ, 0x1230, FMINPUT},
       {REWRITE_FLAGS, 0x4560, FMOUTPUT},
       {OPEN_NO_CLOSE | 2, 0x4560, FMINOUT},
@@ -123,7 +127,11 @@ std::string unwritable_file(const std::string& made) {
 TEST_F(DoOpen, FailuresGiveTheResultCodesOfTheSystem) {
   make("readonly", "r");
   const std::string denied = unwritable_file(path("readonly"));
-  const struct { std::string what, name; int32_t flags; uint16_t code; } cases[] = {
+  const struct {
+    std::string what, name;
+    int32_t flags;
+    uint16_t code;
+  } cases[] = {
       {"missing file, read", path("missing"), READ, io_result::file_not_found},
       {"missing file, append", path("missing"), APPEND, io_result::file_not_found},
       {"missing directory", path("nodir/f"), REWRITE_FLAGS, ERROR_PATH_NOT_FOUND},
@@ -149,9 +157,15 @@ struct CreateCall {
 CreateCall last_create;
 HANDLE WINAPI record_create(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD creation,
                             DWORD attributes, HANDLE template_file) {
-  last_create = {reinterpret_cast<const char16_t*>(name), access, share, creation, attributes,
-                 security && security->bInheritHandle, security && security->nLength == sizeof(SECURITY_ATTRIBUTES),
-                 security && !security->lpSecurityDescriptor, template_file == nullptr};
+  last_create = {reinterpret_cast<const char16_t*>(name),
+                 access,
+                 share,
+                 creation,
+                 attributes,
+                 security && security->bInheritHandle,
+                 security && security->nLength == sizeof(SECURITY_ATTRIBUTES),
+                 security && !security->lpSecurityDescriptor,
+                 template_file == nullptr};
   SetLastError(ERROR_FILE_NOT_FOUND);
   return INVALID_HANDLE_VALUE;
 }
@@ -159,7 +173,11 @@ HANDLE WINAPI record_create(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_
 TEST_F(DoOpen, TheSelectedCreateFileGetsAccessSharingCreationAndAnInheritableRecord) {
   const auto saved = CREATEFILEW;
   CREATEFILEW = record_create;
-  const struct { int32_t flags; uint8_t filemode; DWORD access, share, creation; } cases[] = {
+  const struct {
+    int32_t flags;
+    uint8_t filemode;
+    DWORD access, share, creation;
+  } cases[] = {
       {READ, 2, GENERIC_READ, 0, OPEN_EXISTING},
       {REWRITE_FLAGS, FMSHAREDENYWRITE, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS},
       {APPEND, FMSHAREDENYNONE, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING},
@@ -190,7 +208,10 @@ TEST_F(DoOpen, AnUnassignedRecordIsRefusedBeforeAnyCall) {
 
 TEST_F(DoOpen, SharingFollowsFileMode) {
   make("f", "kept");
-  const struct { uint8_t first, second; uint16_t code; } cases[] = {
+  const struct {
+    uint8_t first, second;
+    uint16_t code;
+  } cases[] = {
       {2, 2, io_result::access_denied},  // the initial mode shares with no one
       {FMSHAREEXCLUSIVE, FMSHAREDENYNONE, io_result::access_denied},
       {FMSHAREDENYREAD, FMSHAREDENYNONE, io_result::access_denied},  // has the exclusive bit

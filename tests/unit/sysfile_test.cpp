@@ -42,8 +42,8 @@ class ByteRoad : public ::testing::Test {
   }
   uint32_t create() { return open_file(GENERIC_WRITE, CREATE_ALWAYS); }
   uint32_t open_with(const std::vector<uint8_t>& content) {
-    std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
-                                                  static_cast<std::streamsize>(content.size()));
+    std::ofstream(path_, std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
     return open_file(GENERIC_READ, OPEN_EXISTING);
   }
   std::vector<uint8_t> content() {
@@ -74,7 +74,10 @@ class ByteRoad : public ::testing::Test {
 };
 
 TEST_F(ByteRoad, WritesEachFormWithoutByteOrderMark) {
-  const struct { TFILEENCODING e; std::vector<uint8_t> out; } cases[] = {
+  const struct {
+    TFILEENCODING e;
+    std::vector<uint8_t> out;
+  } cases[] = {
       {FE8BIT, bytes({0x41, 0x42, 0x0D, 0x0A})},
       {FEUTF8, bytes({0x41, 0x42, 0x0D, 0x0A})},
       {FEUTF16, bytes({0x41, 0, 0x42, 0, 0x0D, 0, 0x0A, 0})},
@@ -195,7 +198,8 @@ TEST_F(ByteRoad, WriteToAPipeWithoutReaderFailsWithBrokenPipe) {
   CloseHandle(os_handle(r));
   std::erase(open_, r);
   EXPECT_EQ(DO_WRITE_TEXT(w, u"x", 1, FE8BIT), 0);
-  EXPECT_TRUE(INOUTRES == ERROR_BROKEN_PIPE || INOUTRES == ERROR_NO_DATA) << INOUTRES;  // no data: the pipe is being closed
+  EXPECT_TRUE(INOUTRES == ERROR_BROKEN_PIPE || INOUTRES == ERROR_NO_DATA)
+      << INOUTRES;  // no data: the pipe is being closed
 }
 
 TEST_F(ByteRoad, CloseLeavesDevicesOpenAndClosesFiles) {

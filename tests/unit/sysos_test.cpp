@@ -11,7 +11,10 @@ namespace {
 
 TEST(Errno2InOutRes, MapsTheTable) {
   // Beside the named numbers, values the table leaves as they are: below, between and above them.
-  const struct { int32_t errno_value; uint16_t inoutres; } cases[] = {
+  const struct {
+    int32_t errno_value;
+    uint16_t inoutres;
+  } cases[] = {
       {ERROR_FILE_NOT_FOUND, io_result::file_not_found},
       {ERROR_PATH_NOT_FOUND, ERROR_PATH_NOT_FOUND},
       {ERROR_ACCESS_DENIED, io_result::access_denied},

@@ -16,7 +16,7 @@ constexpr int32_t NO_MODE = 0;  // a record no operation put into any mode
 const struct {
   int32_t mode;
   const char* name;
-} modes[] = {{FMCLOSED, "FMCLOSED"}, {FMINPUT, "FMINPUT"}, {FMOUTPUT, "FMOUTPUT"},
+} modes[] = {{FMCLOSED, "FMCLOSED"}, {FMINPUT, "FMINPUT"},   {FMOUTPUT, "FMOUTPUT"},
              {FMINOUT, "FMINOUT"},   {FMAPPEND, "FMAPPEND"}, {NO_MODE, "0"}};
 
 int device_calls = 0;

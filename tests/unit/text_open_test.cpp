@@ -55,7 +55,11 @@ std::string as_bytes(std::initializer_list<int> list) {
 // The 8-bit form is the system's code page, whose bytes for other characters differ between systems.
 TEST_F(TextByName, EachByteFormIsWrittenAndReadBack) {
   const std::u16string text = u"A\u0105\u20AC\U0001F600\r\n";
-  const struct { TFILEENCODING e; std::u16string text; std::string bytes; } cases[] = {
+  const struct {
+    TFILEENCODING e;
+    std::u16string text;
+    std::string bytes;
+  } cases[] = {
       {FE8BIT, u"AB\r\n", "AB\r\n"},
       {FEUTF8, text, as_bytes({0x41, 0xC4, 0x85, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80, 0x0D, 0x0A})},
       {FEUTF16, text, as_bytes({0x41, 0, 0x05, 0x01, 0xAC, 0x20, 0x3D, 0xD8, 0x00, 0xDE, 0x0D, 0, 0x0A, 0})},
@@ -100,7 +104,11 @@ TEST_F(TextByName, DefaultFormIsTakenAtEachTransfer) {
 TEST_F(TextByName, FilesOtherProgramsWroteReadRight) {
   const std::u16string lf = u"A\u0105\u20AC\U0001F600\nz\n";
   const std::u16string crlf_bom = u"\uFEFFA\u0105\u20AC\U0001F600\r\nz\r\n";
-  const struct { const char* name; TFILEENCODING e; const std::u16string& text; } cases[] = {
+  const struct {
+    const char* name;
+    TFILEENCODING e;
+    const std::u16string& text;
+  } cases[] = {
       {"utf8_lf.txt", FEUTF8, lf},
       {"utf8_crlf_bom.txt", FEUTF8, crlf_bom},
       {"utf16_lf.txt", FEUTF16, lf},
@@ -130,7 +138,12 @@ TEST_F(TextByName, AppendKeepsWhatWasThere) {
 
 TEST_F(TextByName, FailedOpensLeaveTheFileClosed) {
   make("f", "x");
-  const struct { const char* what; std::string name; int32_t mode; uint16_t code; } cases[] = {
+  const struct {
+    const char* what;
+    std::string name;
+    int32_t mode;
+    uint16_t code;
+  } cases[] = {
       {"missing file", path("missing"), FMINPUT, io_result::file_not_found},
       {"missing file, append", path("missing"), FMAPPEND, io_result::file_not_found},
       {"missing directory", path("nodir/f"), FMOUTPUT, ERROR_PATH_NOT_FOUND},
@@ -217,7 +230,10 @@ TEST_F(TextByName, Utf8ThroughAPipeLosesNothing) {
 TEST_F(TextByName, CharactersCutByPipeReadsArriveWhole) {
   const std::u16string text = u"a\u0105\u20AC\U0001F600z";
   const std::string utf8 = "a\xC4\x85\xE2\x82\xAC\xF0\x9F\x98\x80z";
-  const struct { TFILEENCODING e; std::string bytes; } cases[] = {
+  const struct {
+    TFILEENCODING e;
+    std::string bytes;
+  } cases[] = {
       {FEUTF8, utf8},
       {FEUTF16, std::string(reinterpret_cast<const char*>(text.data()), 2 * text.size())},
       {FE8BIT, utf8},  // where the system's code page is UTF-8

@@ -26,7 +26,12 @@ TEST_F(Readln, SkipsThroughTheLineEnd) {
       {{u"ab\r", u"\ncd"}, 0, u"cd", "CR at the buffer's end, LF in the next"},
       {{u"ab\r", u"cd"}, 0, u"cd", "CR at the buffer's end, text in the next"},
       {{u"ab\x1A\r\n"}, 0, u"\x1A\r\n", "stops in front of the end-of-input mark"},
-      {{u"\x1A" u"5"}, 0, u"\x1A" u"5", "consumes nothing at the mark"},
+      {{u"\x1A"
+        u"5"},
+       0,
+       u"\x1A"
+       u"5",
+       "consumes nothing at the mark"},
       {{u"ab", u"cd\n"}, 0, u"", "line over two refills"},
   };
   for (const auto& c : cases) {

@@ -29,10 +29,20 @@ class TextWrite : public TextFileTest {
 };
 
 TEST_F(TextWrite, IntegersRightAlignAndAreNeverCut) {
-  const struct { int32_t width; int32_t value; const char16_t* text; } cases[] = {
-      {4, 7, u"   7"},        {0, 7, u"7"},         {1, 7, u"7"},
-      {3, 12345, u"12345"},   {4, -5, u"  -5"},     {-3, 9, u"9"},
-      {0, 0, u"0"},           {0, INT32_MIN, u"-2147483648"}, {0, INT32_MAX, u"2147483647"},
+  const struct {
+    int32_t width;
+    int32_t value;
+    const char16_t* text;
+  } cases[] = {
+      {4, 7, u"   7"},
+      {0, 7, u"7"},
+      {1, 7, u"7"},
+      {3, 12345, u"12345"},
+      {4, -5, u"  -5"},
+      {-3, 9, u"9"},
+      {0, 0, u"0"},
+      {0, INT32_MIN, u"-2147483648"},
+      {0, INT32_MAX, u"2147483647"},
   };
   for (const auto& c : cases) {
     TEXTREC& f = output();
@@ -81,8 +91,10 @@ TEST_F(TextWrite, EightBitTextConvertsThroughTheCodePage) {
 }
 
 TEST_F(TextWrite, LineEndFollowsTheBreakStyle) {
-  const struct { TTEXTLINEBREAKSTYLE style; const char16_t* end; } cases[] = {
-      {TLBSCRLF, u"\r\n"}, {TLBSLF, u"\n"}, {TLBSCR, u"\r"}};
+  const struct {
+    TTEXTLINEBREAKSTYLE style;
+    const char16_t* end;
+  } cases[] = {{TLBSCRLF, u"\r\n"}, {TLBSLF, u"\n"}, {TLBSCR, u"\r"}};
   for (const auto& c : cases) {
     DEFAULTTEXTLINEBREAKSTYLE = c.style;
     TEXTREC& f = output();

@@ -63,9 +63,12 @@ TEST_F(Wide, CharacterTypesFollowTheLetters) {
     WORD set, clear;
   };
   const Case cases[] = {
-      {u'a', C1_LOWER | C1_ALPHA | C1_XDIGIT, C1_UPPER | C1_DIGIT}, {u'ą', C1_LOWER | C1_ALPHA, C1_UPPER | C1_XDIGIT},
-      {u'Σ', C1_UPPER | C1_ALPHA, C1_LOWER},                       {u'7', C1_DIGIT | C1_XDIGIT, C1_ALPHA},
-      {u' ', C1_SPACE | C1_BLANK, C1_ALPHA},                       {u',', C1_PUNCT, C1_ALPHA | C1_SPACE},
+      {u'a', C1_LOWER | C1_ALPHA | C1_XDIGIT, C1_UPPER | C1_DIGIT},
+      {u'ą', C1_LOWER | C1_ALPHA, C1_UPPER | C1_XDIGIT},
+      {u'Σ', C1_UPPER | C1_ALPHA, C1_LOWER},
+      {u'7', C1_DIGIT | C1_XDIGIT, C1_ALPHA},
+      {u' ', C1_SPACE | C1_BLANK, C1_ALPHA},
+      {u',', C1_PUNCT, C1_ALPHA | C1_SPACE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.c));

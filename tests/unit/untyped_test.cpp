@@ -1,9 +1,9 @@
 // Untyped files: assigning, opening by record size, reading records, sizes and positions past 4 GiB.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <chrono>
 #include <string>
 #include <thread>
 
@@ -79,8 +79,16 @@ TEST_F(Untyped, OperationsCheckTheMode) {
   char buffer[4];
   int32_t done;
   ASSIGN(f, path("f").c_str());
-  const struct { const char* what; void (*call)(FILEREC&); } on_closed[] = {
-      {"read", [](FILEREC& r) { char b[4]; int32_t n; BLOCKREAD(r, b, 1, n); }},
+  const struct {
+    const char* what;
+    void (*call)(FILEREC&);
+  } on_closed[] = {
+      {"read",
+       [](FILEREC& r) {
+         char b[4];
+         int32_t n;
+         BLOCKREAD(r, b, 1, n);
+       }},
       {"size", [](FILEREC& r) { EXPECT_EQ(FILESIZE(r), 0); }},
       {"seek", [](FILEREC& r) { SEEK(r, 0); }},
       {"close", [](FILEREC& r) { CLOSE(r); }},

@@ -55,10 +55,10 @@ TEST(Utf8Codecs, ReadingTable) {
   const struct {
     const char* what;
     Bytes in;
-    std::u16string runtime;   // UTF8TOUNICODE
+    std::u16string runtime;  // UTF8TOUNICODE
     uint32_t runtime_consumed;
-    std::u16string layer;     // utf8_to_utf16 at the end of the text
-    std::u16string layer_cut; // utf8_to_utf16 with more bytes to come
+    std::u16string layer;      // utf8_to_utf16 at the end of the text
+    std::u16string layer_cut;  // utf8_to_utf16 with more bytes to come
     size_t layer_cut_consumed;
   } cases[] = {
       // The same in both.
@@ -70,8 +70,13 @@ TEST(Utf8Codecs, ReadingTable) {
       // Differences. The runtime reads the three-byte form of a surrogate, which files written by
       // older versions hold; the layer takes well-formed UTF-8 only.
       {"a lone surrogate's three-byte form", {0xED, 0xA0, 0x80}, u"\xD800", 3, {R, R, R}, {R, R, R}, 3},
-      {"the six-byte form of a pair", {0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}, u"\xD83D\xDE00", 6,
-       {R, R, R, R, R, R}, {R, R, R, R, R, R}, 6},
+      {"the six-byte form of a pair",
+       {0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80},
+       u"\xD83D\xDE00",
+       6,
+       {R, R, R, R, R, R},
+       {R, R, R, R, R, R},
+       6},
       // A sequence cut off by the end of the bytes: the runtime always leaves it for the next read;
       // the layer does so only when more is to come, and at the end of the text it is one U+FFFD.
       {"a sequence cut off at the end", {'a', 0xE2, 0x82}, u"a", 1, {u'a', R}, u"a", 1},
@@ -98,13 +103,18 @@ TEST(Utf8Codecs, WritingTable) {
     Bytes layer;    // utf16_to_utf8
   } cases[] = {
       // The same in both.
-      {"one to three bytes", u"a\u00E9\u20AC", {'a', 0xC3, 0xA9, 0xE2, 0x82, 0xAC}, {'a', 0xC3, 0xA9, 0xE2, 0x82, 0xAC}},
+      {"one to three bytes",
+       u"a\u00E9\u20AC",
+       {'a', 0xC3, 0xA9, 0xE2, 0x82, 0xAC},
+       {'a', 0xC3, 0xA9, 0xE2, 0x82, 0xAC}},
       {"a pair", u"\xD83D\xDE00", {0xF0, 0x9F, 0x98, 0x80}, {0xF0, 0x9F, 0x98, 0x80}},
       // Differences. A lone surrogate keeps its three-byte form in the runtime, which reads it
       // back; the layer writes U+FFFD, as what it writes goes to other programs and file names.
       {"a lone high surrogate", u"\xD800z", {0xED, 0xA0, 0x80, 'z'}, {0xEF, 0xBF, 0xBD, 'z'}},
       {"a lone low surrogate", u"\xDC00", {0xED, 0xB0, 0x80}, {0xEF, 0xBF, 0xBD}},
-      {"a pair in the wrong order", u"\xDE00\xD83D", {0xED, 0xB8, 0x80, 0xED, 0xA0, 0xBD},
+      {"a pair in the wrong order",
+       u"\xDE00\xD83D",
+       {0xED, 0xB8, 0x80, 0xED, 0xA0, 0xBD},
        {0xEF, 0xBF, 0xBD, 0xEF, 0xBF, 0xBD}},
   };
   for (const auto& c : cases) {

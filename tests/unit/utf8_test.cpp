@@ -55,8 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RoundTrip{u"A", bytes({0x41})}, RoundTrip{std::u16string(1, u'\0'), bytes({0x00})},
                       RoundTrip{u"\u007F", bytes({0x7F})}, RoundTrip{u"\u0080", bytes({0xC2, 0x80})},
                       RoundTrip{u"\u0105", bytes({0xC4, 0x85})}, RoundTrip{u"\u07FF", bytes({0xDF, 0xBF})},
-                      RoundTrip{u"\u0800", bytes({0xE0, 0xA0, 0x80})},
-                      RoundTrip{u"\u20AC", bytes({0xE2, 0x82, 0xAC})},
+                      RoundTrip{u"\u0800", bytes({0xE0, 0xA0, 0x80})}, RoundTrip{u"\u20AC", bytes({0xE2, 0x82, 0xAC})},
                       RoundTrip{u"\uFFFF", bytes({0xEF, 0xBF, 0xBF})},
                       // A pair is one character, written in its four-byte form.
                       RoundTrip{u"\xD83D\xDE00", bytes({0xF0, 0x9F, 0x98, 0x80})},
@@ -97,8 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IllFormed{"three-byte lead cut by ASCII", bytes({0xE2, 0x82, 0x41}), u"\uFFFDA"},
                       IllFormed{"overlong two-byte", bytes({0xC0, 0x80, 0x43}), u"\uFFFD\uFFFDC"},
                       IllFormed{"overlong three-byte", bytes({0xE0, 0x80, 0x80}), u"\uFFFD\uFFFD\uFFFD"},
-                      IllFormed{"beyond U+10FFFF", bytes({0xF4, 0x90, 0x80, 0x80}),
-                                u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+                      IllFormed{"beyond U+10FFFF", bytes({0xF4, 0x90, 0x80, 0x80}), u"\uFFFD\uFFFD\uFFFD\uFFFD"},
                       IllFormed{"never a lead byte", bytes({0xFF, 0x44}), u"\uFFFDD"}));
 
 TEST(Utf8, SequenceCutOffAtTheEndIsNotConsumed) {
@@ -173,7 +171,9 @@ TEST(Utf8, AsciiBlocksThatEndTheTextStayInside) {
     std::vector<uint8_t> bytes(size, 'a');
     std::vector<char16_t> units(size);
     uint32_t consumed = 0;
-    EXPECT_EQ(UTF8TOUNICODE(units.data(), static_cast<uint32_t>(size), bytes.data(), static_cast<uint32_t>(size), consumed), size);
+    EXPECT_EQ(
+        UTF8TOUNICODE(units.data(), static_cast<uint32_t>(size), bytes.data(), static_cast<uint32_t>(size), consumed),
+        size);
     EXPECT_EQ(consumed, size);
     std::vector<uint8_t> back(size);
     EXPECT_EQ(UNICODETOUTF8(back.data(), static_cast<uint32_t>(size), units.data(), static_cast<uint32_t>(size)), size);

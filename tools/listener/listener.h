@@ -59,8 +59,8 @@ class Session {
   uint32_t own_handle_;
   std::FILE* out_;
   Memory& memory_;
-  uint32_t taken_pid_ = 0;      // the process whose console was taken last
-  uint32_t named_pid_ = 0;      // the process the last denied 0xC336 named
+  uint32_t taken_pid_ = 0;       // the process whose console was taken last
+  uint32_t named_pid_ = 0;       // the process the last denied 0xC336 named
   bool second_pending_ = false;  // a 0xC336 was denied: the next 0xC333 is the second query
 };
 

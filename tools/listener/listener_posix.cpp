@@ -54,9 +54,7 @@ void remove_socket(int) {
   _exit(0);
 }
 
-uint32_t word(const unsigned char* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
+uint32_t word(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
 }  // namespace
 
@@ -87,7 +85,8 @@ int main(int argc, char** argv) {
   }
   std::strcpy(address.sun_path, socket_path.c_str());
   unlink(socket_path.c_str());
-  if (server < 0 || bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(server, 8) != 0) {
+  if (server < 0 || bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(server, 8) != 0) {
     std::fprintf(stderr, "console-listener: %s: %s\n", socket_path.c_str(), std::strerror(errno));
     return 1;
   }

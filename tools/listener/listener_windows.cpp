@@ -24,7 +24,8 @@ class ProcessMemory : public listener::Memory {
     HANDLE process = OpenProcess(PROCESS_VM_READ, FALSE, pid);
     if (!process) return false;
     SIZE_T done = 0;
-    BOOL ok = ReadProcessMemory(process, reinterpret_cast<const void*>(static_cast<uintptr_t>(address)), data, size, &done);
+    BOOL ok = ReadProcessMemory(process, reinterpret_cast<const void*>(static_cast<uintptr_t>(address)), data, size,
+                                &done);
     CloseHandle(process);
     return ok && done == size;
   }
@@ -67,10 +68,10 @@ int main(int argc, char** argv) {
   type.hInstance = instance;
   type.lpszClassName = "paramlab console listener";
   // Top-level, never shown: a broadcast reaches top-level windows only.
-  HWND window = RegisterClassA(&type) ? CreateWindowExA(0, type.lpszClassName, "paramlab console listener",
-                                                        WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                                                        instance, nullptr)
-                                      : nullptr;
+  HWND window = RegisterClassA(&type)
+                    ? CreateWindowExA(0, type.lpszClassName, "paramlab console listener", WS_OVERLAPPEDWINDOW, 0, 0,
+                                      100, 100, nullptr, nullptr, instance, nullptr)
+                    : nullptr;
   if (!window) {
     std::fprintf(stderr, "console-listener: cannot make its window (error %lu)\n", GetLastError());
     return 1;

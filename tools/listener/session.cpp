@@ -31,7 +31,8 @@ bool parse_options(int argc, char** argv, Options& options, std::string& error) 
     } else if (arg == "--handle" && has_value) {
       char* end;
       unsigned long value = std::strtoul(argv[++i], &end, 10);
-      if (*end || value == 0 || value > 0xFFFFFFFFul) return error = "--handle needs a number from 1 to 4294967295", false;
+      if (*end || value == 0 || value > 0xFFFFFFFFul)
+        return error = "--handle needs a number from 1 to 4294967295", false;
       options.handle = static_cast<uint32_t>(value);
     } else {
       return error = "unknown argument " + arg, false;
@@ -148,7 +149,9 @@ int32_t Session::answer(uint32_t message, uint32_t wparam, uint32_t lparam, uint
     default: return 0;
   }
   std::fprintf(out_, "message 0x%04X wParam %u lParam %u%s\n", message, wparam, lparam,
-               message == msg_console_info ? "" : result == query_deny ? " -> deny" : " -> pass");
+               message == msg_console_info ? ""
+               : result == query_deny      ? " -> deny"
+                                           : " -> pass");
   if (message == msg_console_info) {
     print_screen(sender ? sender : taken_pid_, lparam);
     done = options_.once;
