@@ -3,16 +3,32 @@
 #include <windows.h>
 
 // Every name, with the library the NT family has it in.
-#define PARAMLAB_WIDE_FUNCTIONS(X)                                                                                  \
-  X(GetStringTypeExW, "kernel32")                                                                                   \
-  X(CharLowerBuffW, "user32") X(CharUpperBuffW, "user32") X(CharLowerW, "user32") X(CharUpperW, "user32")           \
-      X(MultiByteToWideChar, "kernel32") X(WideCharToMultiByte, "kernel32") X(GetStartupInfoW, "kernel32")          \
-          X(GetCommandLineW, "kernel32") X(GetModuleFileNameW, "kernel32") X(GetModuleHandleW, "kernel32")          \
-              X(DeleteFileW, "kernel32") X(MoveFileW, "kernel32") X(CreateDirectoryW, "kernel32")                   \
-                  X(RemoveDirectoryW, "kernel32") X(SetCurrentDirectoryW, "kernel32")                               \
-                      X(GetCurrentDirectoryW, "kernel32") X(GetFileAttributesW, "kernel32")                         \
-                          X(SetFileAttributesW, "kernel32") X(CreateFileW, "kernel32") X(WriteConsoleW, "kernel32") \
-                              X(ReadConsoleW, "kernel32") X(ReadConsoleOutputW, "kernel32")
+// clang-format off
+#define PARAMLAB_WIDE_FUNCTIONS(X) \
+  X(GetStringTypeExW, "kernel32") \
+  X(CharLowerBuffW, "user32") \
+  X(CharUpperBuffW, "user32") \
+  X(CharLowerW, "user32") \
+  X(CharUpperW, "user32") \
+  X(MultiByteToWideChar, "kernel32") \
+  X(WideCharToMultiByte, "kernel32") \
+  X(GetStartupInfoW, "kernel32") \
+  X(GetCommandLineW, "kernel32") \
+  X(GetModuleFileNameW, "kernel32") \
+  X(GetModuleHandleW, "kernel32") \
+  X(DeleteFileW, "kernel32") \
+  X(MoveFileW, "kernel32") \
+  X(CreateDirectoryW, "kernel32") \
+  X(RemoveDirectoryW, "kernel32") \
+  X(SetCurrentDirectoryW, "kernel32") \
+  X(GetCurrentDirectoryW, "kernel32") \
+  X(GetFileAttributesW, "kernel32") \
+  X(SetFileAttributesW, "kernel32") \
+  X(CreateFileW, "kernel32") \
+  X(WriteConsoleW, "kernel32") \
+  X(ReadConsoleW, "kernel32") \
+  X(ReadConsoleOutputW, "kernel32")
+// clang-format on
 
 // The system's function each export jumps to; the jump leaves the caller's arguments and return
 // address as they are, so one thunk serves every signature.
