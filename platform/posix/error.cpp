@@ -1,5 +1,8 @@
 // Error numbers: the one errno-to-Windows table, and the last error each thread keeps.
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <string>
 
 #include "posix_error.h"
 
@@ -43,6 +46,17 @@ DWORD windows_error(int error) {
 }
 
 BOOL fail_from_errno() { return fail_with(windows_error(errno)); }
+
+BOOL fail_on_name(const char* name) {
+  if (errno == ENOENT) {
+    std::string parent(name);
+    size_t slash = parent.find_last_of('/');
+    struct stat st;
+    if (slash != std::string::npos && stat(slash == 0 ? "/" : parent.substr(0, slash).c_str(), &st) != 0)
+      return fail_with(ERROR_PATH_NOT_FOUND);
+  }
+  return fail_from_errno();
+}
 
 BOOL fail_with(DWORD code) {
   SetLastError(code);

@@ -19,18 +19,6 @@ namespace {
 
 bool inheritable(const SECURITY_ATTRIBUTES* attributes) { return attributes && attributes->bInheritHandle; }
 
-// errno 2 becomes 3 when the directory that would hold the name is missing too.
-BOOL fail_open(const char* name) {
-  if (errno == ENOENT) {
-    std::string parent(name);
-    size_t slash = parent.find_last_of('/');
-    struct stat st;
-    if (slash != std::string::npos && stat(slash == 0 ? "/" : parent.substr(0, slash).c_str(), &st) != 0)
-      return fail_with(ERROR_PATH_NOT_FOUND);
-  }
-  return fail_from_errno();
-}
-
 // A transfer the descriptor's access mode forbids is access denied (5); a closed one stays 6.
 BOOL fail_transfer(int fd) {
   if (errno == EBADF && fd >= 0 && fcntl(fd, F_GETFL) != -1) return fail_with(ERROR_ACCESS_DENIED);
@@ -104,7 +92,7 @@ HANDLE open_file(const char* given, DWORD access, DWORD share_mode, const SECURI
     }
   }
   if (fd < 0) {
-    fail_open(name);
+    fail_on_name(name);
     return INVALID_HANDLE_VALUE;
   }
   struct stat st {};

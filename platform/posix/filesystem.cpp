@@ -16,18 +16,6 @@ using namespace posix_layer;
 
 namespace {
 
-// errno 2 becomes 3 when the directory that would hold the name is missing too.
-BOOL fail_on(const char* name) {
-  if (errno == ENOENT) {
-    std::string parent(name);
-    size_t slash = parent.find_last_of('/');
-    struct stat st;
-    if (slash != std::string::npos && stat(slash == 0 ? "/" : parent.substr(0, slash).c_str(), &st) != 0)
-      return fail_with(ERROR_PATH_NOT_FOUND);
-  }
-  return fail_from_errno();
-}
-
 // The UTF-8 form of a wide name, for the 8-bit function of the same name.
 std::string narrow(LPCWSTR name) {
   std::string bytes;
@@ -67,7 +55,7 @@ DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
   if (null_name(lpFileName)) return INVALID_FILE_ATTRIBUTES;
   struct stat st;
   if (stat(lpFileName, &st) != 0) {
-    fail_on(lpFileName);
+    fail_on_name(lpFileName);
     return INVALID_FILE_ATTRIBUTES;
   }
   DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
@@ -87,7 +75,7 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {
 BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
   if (null_name(lpFileName)) return FALSE;
   struct stat st;
-  if (stat(lpFileName, &st) != 0) return fail_on(lpFileName);
+  if (stat(lpFileName, &st) != 0) return fail_on_name(lpFileName);
   mode_t mode = st.st_mode & 07777;
   mode = dwFileAttributes & FILE_ATTRIBUTE_READONLY ? mode & ~(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
   if (chmod(lpFileName, mode) != 0) return fail_from_errno();
@@ -103,7 +91,7 @@ BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
 // Emulates DeleteFileA with unlink; a directory is access denied (5). Nothing else is left out.
 BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
   if (null_name(lpFileName)) return FALSE;
-  if (unlink(lpFileName) != 0) return fail_on(lpFileName);
+  if (unlink(lpFileName) != 0) return fail_on_name(lpFileName);
   return TRUE;
 }
 
@@ -119,7 +107,7 @@ BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
   if (null_name(lpExistingFileName) || null_name(lpNewFileName)) return FALSE;
   if (renameat2(AT_FDCWD, lpExistingFileName, AT_FDCWD, lpNewFileName, RENAME_NOREPLACE) != 0) {
     if (errno == EEXIST) return fail_with(ERROR_ALREADY_EXISTS);
-    return fail_on(errno == ENOENT && access(lpExistingFileName, F_OK) == 0 ? lpNewFileName : lpExistingFileName);
+    return fail_on_name(errno == ENOENT && access(lpExistingFileName, F_OK) == 0 ? lpNewFileName : lpExistingFileName);
   }
   return TRUE;
 }
@@ -136,7 +124,7 @@ BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
   if (null_name(lpPathName)) return FALSE;
   if (mkdir(lpPathName, 0777) != 0) {
     if (errno == EEXIST) return fail_with(ERROR_ALREADY_EXISTS);
-    return fail_on(lpPathName);
+    return fail_on_name(lpPathName);
   }
   return TRUE;
 }
@@ -154,7 +142,7 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
   if (rmdir(lpPathName) != 0) {
     if (errno == ENOTEMPTY || errno == EEXIST) return fail_with(ERROR_DIR_NOT_EMPTY);
     if (errno == ENOTDIR && access(lpPathName, F_OK) == 0) return fail_with(ERROR_DIRECTORY);
-    return fail_on(lpPathName);
+    return fail_on_name(lpPathName);
   }
   return TRUE;
 }
@@ -168,7 +156,7 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName) {
 // Emulates SetCurrentDirectoryA with chdir. Nothing is left out.
 BOOL WINAPI SetCurrentDirectoryA(LPCSTR lpPathName) {
   if (null_name(lpPathName)) return FALSE;
-  if (chdir(lpPathName) != 0) return fail_on(lpPathName);
+  if (chdir(lpPathName) != 0) return fail_on_name(lpPathName);
   return TRUE;
 }
 
