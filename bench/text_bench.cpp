@@ -53,6 +53,20 @@ void BM_WriteIntegerLines(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteIntegerLines);
 
+// The same as the whole-process body writes it to a file: each call checked, no flush per line.
+void BM_WriteIntegerLinesChecked(benchmark::State& state) {
+  TEXTREC& f = sink();
+  f.FLUSHFUNC = nullptr;
+  int32_t value = -5000000;
+  for (auto _ : state) {
+    write_text_sint(0, f, value++);
+    io_check();
+    writeln_end(f);
+    io_check();
+  }
+}
+BENCHMARK(BM_WriteIntegerLinesChecked);
+
 void BM_Utf8Encode(benchmark::State& state) {
   std::u16string units(256, u'\u0105');
   std::vector<uint8_t> out(768);

@@ -61,9 +61,9 @@ uint8_t ERROR_EXIT_CODE(uint32_t number) {
   HANDLEERRORFRAME(run_error::arithmetic_overflow, __builtin_frame_address(0));
 }
 
-[[gnu::noinline]] void io_check() {
+// Called by io_check only when INOUTRES is not 0; its frame record leads to the statement.
+[[gnu::noinline]] void io_check_failed() {
   uint16_t result = INOUTRES;
-  if (result == 0) return;
   INOUTRES = 0;
   HANDLEERRORFRAME(result, __builtin_frame_address(0));
 }

@@ -112,7 +112,13 @@ void SEEK(FILEREC& file, int64_t record);
 void CLOSE(FILEREC& file);
 
 // Checks: the comparisons are made by the caller; these are called only to check or to fail.
-void io_check();
+// io_check() tests the result code where the check stands: a check that passes is one load and
+// a comparison. Only a code that is not 0 calls io_check_failed, which raises it as the error of
+// the statement that made the call. A macro, not an inline function: the call is then the
+// caller's own code, which the report names with the caller's line (the code of an inline
+// function carries the lines of this header).
+[[noreturn]] void io_check_failed();
+#define io_check() (__builtin_expect(::paramlab::INOUTRES != 0, 0) ? ::paramlab::io_check_failed() : void())
 [[noreturn]] void range_error();
 [[noreturn]] void overflow_error();
 void stack_check(uint32_t STACK_SIZE);
