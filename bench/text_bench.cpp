@@ -1,6 +1,7 @@
 // Benchmarks of the text path: writing integers and lines, the UTF-8 form, reading numbers.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,45 @@ void BM_ReadNumbers(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadNumbers);
+
+// Integers one a line with CR LF, handed over 256 units at a time as a file read delivers them:
+// argument 0, consecutive values from -5000000 as the whole-process benchmark reads them; 1, values
+// spread over the same range, so that signs and digit counts change from line to line.
+struct IntegerLines {
+  std::u16string text;
+  size_t next = 0;
+};
+IntegerLines integer_lines;
+
+void refill_integer_lines(TEXTREC& f) {
+  IntegerLines& in = integer_lines;
+  if (in.next == in.text.size()) in.next = 0;
+  const size_t n = std::min<size_t>(256, in.text.size() - in.next);
+  std::copy_n(in.text.data() + in.next, n, f.BUFPTR);
+  in.next += n;
+  f.BUFPOS = 0;
+  f.BUFEND = static_cast<int32_t>(n);
+}
+
+void BM_ReadIntegerLines(benchmark::State& state) {
+  sink();
+  integer_lines = {};
+  for (int32_t i = 0; i < 65536; ++i) {
+    const int32_t value = state.range(0) == 0 ? i - 5000000 : (i * 7919) % 10000000 - 5000000;
+    const std::string digits = std::to_string(value) + "\r\n";
+    integer_lines.text.append(digits.begin(), digits.end());
+  }
+  static TEXTREC f;
+  ASSIGN(f, "");
+  f.MODE = FMINPUT;
+  f.INOUTFUNC = refill_integer_lines;
+  int32_t L = 0;
+  for (auto _ : state) {
+    read_text_sint(f, L);
+    benchmark::DoNotOptimize(L);
+  }
+}
+BENCHMARK(BM_ReadIntegerLines)->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace paramlab

@@ -1,4 +1,6 @@
 // Reading whole numbers from text files: skipping blanks, collecting a token, converting it.
+#include <bit>
+#include <cstring>
 #include <string>
 
 #include "ascii.h"
@@ -80,6 +82,51 @@ inline bool plain_decimal_in_buffer(TEXTREC& F, int32_t& value) {
   return true;
 }
 
+// Eight units at a time: the compiler gives these vector types one register where the processor
+// has them (SSE2 on x86-64) and plain scalar code where it has not; the results are the same. A
+// vector of eight bytes read as a 64-bit word has its first byte lowest on both targets.
+static_assert(std::endian::native == std::endian::little);
+using Units8 = uint16_t __attribute__((vector_size(16)));
+using Bytes8 = uint8_t __attribute__((vector_size(8)));
+
+// The value of eight decimal digits, one a byte, the first (most significant) in the lowest byte.
+// Three multiplications join neighbours: bytes into pairs, pairs into fours, fours into eight.
+inline uint32_t eight_digits(uint64_t digits) {
+  digits = (digits * (10 * 256 + 1)) >> 8 & 0x00FF00FF00FF00FFu;
+  digits = (digits * (100 * 65536 + 1)) >> 16 & 0x0000FFFF0000FFFFu;
+  return static_cast<uint32_t>((digits * (10000 * (uint64_t{1} << 32) + 1)) >> 32);
+}
+
+// The plain token of one to seven digits after an optional sign that starts at pos, when the
+// buffer holds nine units from there (eight read at once and the blank after a full eight): read
+// in place without a test per digit. Its length, or 0 for every other case, which the general
+// route then reads.
+inline int32_t short_decimal_in_buffer(const TEXTREC& F, int32_t pos, int32_t& value) {
+  const char16_t* token = F.BUFPTR + pos;
+  if (F.BUFEND - pos < 9) return 0;
+  Units8 units;
+  std::memcpy(&units, token, sizeof units);
+  const Units8 digits = units - u'0';  // a digit is now 0 to 9, every other unit above 9
+  const Bytes8 others = __builtin_convertvector(digits > 9, Bytes8);  // 0xFF or 0 per unit
+  const Bytes8 digit_bytes = __builtin_convertvector(digits, Bytes8) & ~others;
+  uint64_t other_marks;
+  uint64_t digit_values;  // the digits' values, 0 in every other place
+  std::memcpy(&other_marks, &others, sizeof other_marks);
+  std::memcpy(&digit_values, &digit_bytes, sizeof digit_values);
+  const bool negative = token[0] == u'-';
+  const int32_t sign = negative || token[0] == u'+';
+  // The digits run up to the first other unit, which must be the blank that ends the token. Eight
+  // digits in a row count as seven here: the eighth, no blank, leaves them to the general route.
+  const int32_t count = std::countr_zero(other_marks >> 8 * sign | uint64_t{1} << 63) / 8;
+  const int32_t length = sign + count;
+  if (count == 0 || !is_blank(token[length])) return 0;
+  // Shifting the digits to the end of the eight places leaves the zeros before them (the sign's
+  // place among them) and drops what followed them.
+  const uint32_t magnitude = eight_digits(digit_values << 8 * (8 - length));
+  value = static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
+  return length;
+}
+
 }  // namespace
 
 bool NEXTCHAR(TEXTREC& F, char16_t* S, int32_t& S_LEN) {
@@ -116,7 +163,10 @@ void READNUMERIC(TEXTREC& F, char16_t* S, int32_t& S_LEN) {
   }
 }
 
-void read_text_sint(TEXTREC& F, int32_t& L) {
+namespace {
+
+// Every case of read_text_sint: the refills, long and cut tokens, other bases, errors.
+[[gnu::noinline]] void read_text_sint_general(TEXTREC& F, int32_t& L) {
   L = 0;
   if (!may_read(F)) return;
   if (F.BUFPOS >= F.BUFEND) refill(F);
@@ -135,6 +185,27 @@ void read_text_sint(TEXTREC& F, int32_t& L) {
     INOUTRES = io_result::invalid_numeric_format;
     L = 0;
   }
+}
+
+}  // namespace
+
+// The common case first: an open input, no earlier error, the blanks and a short plain token in the
+// buffer. It needs no room for a token and leaves the rest to the general route.
+void read_text_sint(TEXTREC& F, int32_t& L) {
+  if (INOUTRES == 0 && F.MODE == FMINPUT) {
+    const char16_t* buffer = F.BUFPTR;
+    const int32_t end = F.BUFEND;
+    int32_t pos = F.BUFPOS;
+    // Ctrl+Z, where it marks the end, is the general route's to judge.
+    while (pos < end && is_blank(buffer[pos]) && buffer[pos] != 26) ++pos;
+    if (pos < end) {
+      if (int32_t length = short_decimal_in_buffer(F, pos, L)) {
+        F.BUFPOS = pos + length;
+        return;
+      }
+    }
+  }
+  read_text_sint_general(F, L);
 }
 
 int32_t val_sint_wide(int32_t DESTSIZE, const char16_t* S, int32_t S_LEN, int32_t& CODE) {

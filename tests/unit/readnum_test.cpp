@@ -92,6 +92,70 @@ TEST_F(ReadNumber, TokenTable) {
   }
 }
 
+// Short plain tokens are read where they lie in the buffer, eight units at a time; every other
+// token, and one too near the end of the buffer, is collected. Each token here, followed by a
+// blank and 42, is cut by the end of a full buffer at every point, from the buffer ending just
+// before it to the buffer ending after the 42: the value, the code and the position after the
+// token never depend on where it lies.
+TEST_F(ReadNumber, TokensAtEveryDistanceFromTheEndOfTheBuffer) {
+  const Token cases[] = {
+      {u"7", 7, 0},
+      {u"-7", -7, 0},
+      {u"+7", 7, 0},
+      {u"-0", 0, 0},
+      {u"1234567", 1234567, 0},
+      {u"-1234567", -1234567, 0},
+      {u"+7654321", 7654321, 0},
+      {u"12345678", 12345678, 0},
+      {u"-12345678", -12345678, 0},
+      {u"123456789", 123456789, 0},
+      {u"-987654321", -987654321, 0},
+      {u"1234567890", 1234567890, 0},
+      {u"-2147483648", INT32_MIN, 0},
+      {u"2147483648", 0, io_result::invalid_numeric_format},
+      {u"00000000000042", 42, 0},
+      {u"-", 0, io_result::invalid_numeric_format},
+      {u"+", 0, io_result::invalid_numeric_format},
+      {u"-+5", 0, io_result::invalid_numeric_format},
+      {u"7x", 0, io_result::invalid_numeric_format},
+      {u"1234567x", 0, io_result::invalid_numeric_format},
+      {u"-1234567x", 0, io_result::invalid_numeric_format},
+      {u"12345678x", 0, io_result::invalid_numeric_format},
+      {u"12$", 0, io_result::invalid_numeric_format},
+      // Units whose low byte is a digit are no digits.
+      {u"1\u01302", 0, io_result::invalid_numeric_format},
+      {u"12\u2030", 0, io_result::invalid_numeric_format},
+  };
+  for (const Token& c : cases) {
+    const std::string name(c.token.begin(), c.token.end());
+    const std::u16string stream = c.token + u"\t42\r\n" + std::u16string(16, u' ');
+    for (size_t cut = 0; cut <= stream.size(); ++cut) {
+      INOUTRES = 0;
+      TEXTREC& f = input({});
+      // A first number fills the buffer, so that the token is met in a buffer that holds it.
+      device.input = {u"1" + std::u16string(TEXTRECBUFSIZE - 1 - cut, u' ') + stream.substr(0, cut), stream.substr(cut)};
+      EXPECT_EQ(read(f), 1);
+      EXPECT_EQ(read(f), c.value) << name << " cut after " << cut;
+      EXPECT_EQ(INOUTRES, c.inoutres) << name << " cut after " << cut;
+      INOUTRES = 0;
+      EXPECT_EQ(read(f), 42) << "after " << name << " cut after " << cut;
+      EXPECT_EQ(f.BUFPTR[f.BUFPOS], u'\r');
+    }
+  }
+}
+
+TEST_F(ReadNumber, CtrlZEndsTheInputOnlyWhileItMarksTheEnd) {
+  TEXTREC& f = input({u"1  \x1A 5" + std::u16string(16, u' ')});
+  EXPECT_EQ(read(f), 1);
+  EXPECT_EQ(read(f), 0);
+  EXPECT_EQ(INOUTRES, 0);
+  EXPECT_EQ(f.BUFPOS, 3) << "the mark stays current";
+  CTRLZMARKSEOF = false;
+  EXPECT_EQ(read(f), 5) << "a blank like any other";
+  EXPECT_EQ(f.BUFPOS, 6);
+  CTRLZMARKSEOF = true;
+}
+
 TEST_F(ReadNumber, BlanksAndLineEndsBeforeANumberAreSkipped) {
   TEXTREC& f = input({u"  -5\t3\r\n"});
   EXPECT_EQ(read(f), -5);
