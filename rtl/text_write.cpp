@@ -23,14 +23,27 @@ inline void leading_blanks(TEXTREC& file, int32_t width, int32_t length) {
   if (width > length) write_blanks(file, width - length);
 }
 
-// The number of characters of a value in decimal, its sign included.
-inline int32_t decimal_length(uint32_t magnitude, bool negative) {
-  static constexpr uint32_t powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
-  // From the bit length an estimate that is exact or one short: 1233 / 4096 is just over log10(2).
-  int32_t bits = 32 - __builtin_clz(magnitude | 1);
-  int32_t digits = (bits * 1233) >> 12;
-  if (digits < 10 && magnitude >= powers[digits]) ++digits;
-  return (digits == 0 ? 1 : digits) + (negative ? 1 : 0);
+// For each bit length of a value (its highest set bit, 0 for the values 0 and 1), a step whose sum
+// with any value of that length has its number of decimal digits in the upper 32 bits: the digits
+// of the length's smallest value, plus one more carried in exactly from the next power of ten on.
+struct DigitCountSteps {
+  uint64_t at[32];
+  constexpr DigitCountSteps() : at() {
+    for (int bit = 0; bit < 32; ++bit) {
+      const uint64_t smallest = uint64_t{1} << bit;
+      uint64_t digits = 1;
+      uint64_t power = 10;
+      for (; power <= smallest; power *= 10) ++digits;
+      at[bit] = digits << 32;
+      if (power < 2 * smallest) at[bit] += (uint64_t{1} << 32) - power;
+    }
+  }
+};
+constexpr DigitCountSteps digit_count_steps{};
+
+// The number of decimal digits of a value: one look-up and one addition.
+inline int32_t decimal_digits(uint32_t value) {
+  return static_cast<int32_t>((value + digit_count_steps.at[31 - __builtin_clz(value | 1)]) >> 32);
 }
 
 // The hundred two-digit pairs "00" to "99" in characters of type Char.
@@ -84,10 +97,11 @@ inline Char* format_decimal(Char* end, uint32_t magnitude, bool negative) {
 }
 
 // Digits and the sign are ASCII in every code page, so they need no conversion: where they fit,
-// they are formatted straight into the buffer.
-[[gnu::always_inline]] inline void write_decimal(int32_t width, TEXTREC& file, uint32_t magnitude, bool negative) {
+// they are formatted straight into the buffer. This is the way of a field that needs blanks or
+// does not fit, and of a write that sets or finds a code (kept out of the callers' common case).
+[[gnu::noinline, gnu::cold]] void write_decimal_field(int32_t width, TEXTREC& file, uint32_t magnitude, bool negative) {
   if (!may_write(file)) return;
-  const int32_t length = decimal_length(magnitude, negative);
+  const int32_t length = decimal_digits(magnitude) + (negative ? 1 : 0);
   leading_blanks(file, width, length);
   if (file.BUFSIZE - file.BUFPOS >= length) {
     format_decimal(file.BUFPTR + file.BUFPOS + length, magnitude, negative);
@@ -97,6 +111,21 @@ inline Char* format_decimal(Char* end, uint32_t magnitude, bool negative) {
   char text[12];
   format_decimal(text + length, magnitude, negative);
   write_ascii(file, text, length);
+}
+
+// A value in its field: straight into the buffer in the common case (an output file with no
+// code pending and room for the whole field), else by the general way.
+[[gnu::always_inline]] inline void write_decimal(int32_t width, TEXTREC& file, uint32_t magnitude, bool negative) {
+  const int32_t length = decimal_digits(magnitude) + (negative ? 1 : 0);
+  const int32_t field = width > length ? width : length;
+  if (((file.MODE ^ FMOUTPUT) | INOUTRES) == 0 && field <= file.BUFSIZE - file.BUFPOS) [[likely]] {
+    char16_t* to = file.BUFPTR + file.BUFPOS;
+    for (int32_t i = length; i < field; ++i) *to++ = u' ';
+    format_decimal(to + length, magnitude, negative);
+    file.BUFPOS += field;
+    return;
+  }
+  write_decimal_field(width, file, magnitude, negative);
 }
 
 // 8-bit text as wide characters for one write: ASCII widened on the stack as it stands, any other
@@ -190,19 +219,26 @@ void write_text_char(int32_t width, TEXTREC& file, char character) {
   });
 }
 
-void writeln_end(TEXTREC& file) {
+namespace {
+
+// The line end by the general way: a code to find or set, a buffer without room for it.
+[[gnu::noinline, gnu::cold]] void writeln_end_by_parts(TEXTREC& file) {
   if (!may_write(file)) return;
-  const int32_t length = LINEEND_LENGTH(file);
-  if (file.BUFSIZE - file.BUFPOS >= length) {
-    // The one to three units where they fit, each stored as it is.
-    char16_t* to = file.BUFPTR + file.BUFPOS;
-    to[0] = file.LINEEND[0];
-    if (length > 1) to[1] = file.LINEEND[1];
-    if (length > 2) to[2] = file.LINEEND[2];
-    file.BUFPOS += length;
-  } else {
-    write_buffer(file, file.LINEEND, length);
+  write_buffer(file, file.LINEEND, LINEEND_LENGTH(file));
+  if (file.FLUSHFUNC) file.FLUSHFUNC(file);
+}
+
+}  // namespace
+
+void writeln_end(TEXTREC& file) {
+  if (((file.MODE ^ FMOUTPUT) | INOUTRES) != 0 || file.BUFSIZE - file.BUFPOS < 3) [[unlikely]] {
+    writeln_end_by_parts(file);
+    return;
   }
+  // All three units of LINEEND, each as it is: those past the line end lie in the buffer's free
+  // part, where nothing reads them.
+  std::memcpy(file.BUFPTR + file.BUFPOS, file.LINEEND, 3 * sizeof(char16_t));
+  file.BUFPOS += LINEEND_LENGTH(file);
   if (file.FLUSHFUNC) file.FLUSHFUNC(file);
 }
 

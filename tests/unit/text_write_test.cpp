@@ -142,6 +142,45 @@ TEST_F(TextWrite, BlanksStraddleTheBufferEnd) {
   EXPECT_EQ(pending(), u"    ");
 }
 
+// Integers in their fields and line ends wherever they meet the end of the buffer: the text
+// goes on in the next buffer, only full buffers are handed over, and nothing is stored beyond
+// the buffer (here one of the record's own with guard units behind it).
+TEST_F(TextWrite, FieldsAndLineEndsMeetTheBufferEndAnywhere) {
+  const struct {
+    TTEXTLINEBREAKSTYLE style;
+    const char16_t* end;
+  } styles[] = {{TLBSCRLF, u"\r\n"}, {TLBSLF, u"\n"}, {TLBSCR, u"\r"}};
+  const struct {
+    int32_t width;
+    int32_t value;
+    const char16_t* text;
+  } fields[] = {
+      {0, -1234567, u"-1234567"}, {0, 5, u"5"},      {4, 12, u"  12"}, {11, INT32_MIN, u"-2147483648"},
+      {13, 42, u"           42"}, {300, 7, nullptr},  // wider than a buffer: 299 blanks, then the digit
+  };
+  for (const auto& s : styles) {
+    DEFAULTTEXTLINEBREAKSTYLE = s.style;
+    for (const auto& c : fields) {
+      const std::u16string field = c.text ? c.text : std::u16string(299, u' ') + u"7";
+      for (int32_t waiting = 240; waiting <= 256; ++waiting) {
+        TEXTREC& f = output();
+        std::u16string buffer(256 + 4, u'#');
+        f.BUFPTR = buffer.data();
+        device.transfers.clear();
+        const std::u16string text(static_cast<size_t>(waiting), u'q');
+        write_buffer(f, text.data(), waiting);
+        write_text_sint(c.width, f, c.value);
+        writeln_end(f);
+        write_text_uint(0, f, 42);
+        EXPECT_EQ(device.all() + pending(), text + field + s.end + u"42") << c.value << " after " << waiting;
+        for (const auto& t : device.transfers) EXPECT_EQ(t.size(), 256u) << c.value << " after " << waiting;
+        EXPECT_EQ(buffer.substr(256), u"####") << c.value << " after " << waiting;
+      }
+    }
+  }
+  DEFAULTTEXTLINEBREAKSTYLE = TLBSCRLF;
+}
+
 TEST_F(TextWrite, ASurrogatePairIsNeverSplitBetweenTransfers) {
   TEXTREC& f = output();
   f.INOUTFUNC = FILEWRITEFUNC;  // the real hand-over, to a file of its own
