@@ -3,6 +3,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ascii.h"
 #include "error_numbers.h"
 #include "text.h"
@@ -89,6 +93,25 @@ static_assert(std::endian::native == std::endian::little);
 using Units8 = uint16_t __attribute__((vector_size(16)));
 using Bytes8 = uint8_t __attribute__((vector_size(8)));
 
+// A bit per unit of the eight, the first in bit 0, set where the unit is not a decimal digit.
+inline uint32_t non_digits(const Units8& units) {
+#if defined(__SSE2__)
+  // Adding 0x7FD0 moves '0' to '9' onto the ten lowest signed values and every other unit above
+  // them: one compare marks the others, and a byte of each mark gives its bit.
+  __m128i biased;
+  std::memcpy(&biased, &units, sizeof biased);
+  biased = _mm_add_epi16(biased, _mm_set1_epi16(0x7FD0));
+  const __m128i others = _mm_cmpgt_epi16(biased, _mm_set1_epi16(INT16_MIN + 9));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(others, others))) & 0xFF;
+#else
+  const Bytes8 others = __builtin_convertvector(units - u'0' > 9, Bytes8);  // 0xFF or 0 a unit
+  uint64_t marks;
+  std::memcpy(&marks, &others, sizeof marks);
+  // One bit of each byte, each a different one, summed into the top byte.
+  return static_cast<uint32_t>(((marks & 0x8040201008040201u) * 0x0101010101010101u) >> 56);
+#endif
+}
+
 // The value of eight decimal digits, one a byte, the first (most significant) in the lowest byte.
 // Three multiplications join neighbours: bytes into pairs, pairs into fours, fours into eight.
 inline uint32_t eight_digits(uint64_t digits) {
@@ -107,17 +130,14 @@ inline int32_t short_decimal_in_buffer(const TEXTREC& F, int32_t pos, int32_t& v
   Units8 units;
   std::memcpy(&units, token, sizeof units);
   const Units8 digits = units - u'0';  // a digit is now 0 to 9, every other unit above 9
-  const Bytes8 others = __builtin_convertvector(digits > 9, Bytes8);  // 0xFF or 0 per unit
-  const Bytes8 digit_bytes = __builtin_convertvector(digits, Bytes8) & ~others;
-  uint64_t other_marks;
+  const Bytes8 digit_bytes = __builtin_convertvector(digits, Bytes8) & __builtin_convertvector(digits <= 9, Bytes8);
   uint64_t digit_values;  // the digits' values, 0 in every other place
-  std::memcpy(&other_marks, &others, sizeof other_marks);
   std::memcpy(&digit_values, &digit_bytes, sizeof digit_values);
   const bool negative = token[0] == u'-';
   const int32_t sign = negative || token[0] == u'+';
   // The digits run up to the first other unit, which must be the blank that ends the token. Eight
   // digits in a row count as seven here: the eighth, no blank, leaves them to the general route.
-  const int32_t count = std::countr_zero(other_marks >> 8 * sign | uint64_t{1} << 63) / 8;
+  const int32_t count = std::countr_zero(non_digits(units) >> sign | 0x80u);
   const int32_t length = sign + count;
   if (count == 0 || !is_blank(token[length])) return 0;
   // Shifting the digits to the end of the eight places leaves the zeros before them (the sign's

@@ -133,7 +133,8 @@ TEST_F(ReadNumber, TokensAtEveryDistanceFromTheEndOfTheBuffer) {
       INOUTRES = 0;
       TEXTREC& f = input({});
       // A first number fills the buffer, so that the token is met in a buffer that holds it.
-      device.input = {u"1" + std::u16string(TEXTRECBUFSIZE - 1 - cut, u' ') + stream.substr(0, cut), stream.substr(cut)};
+      device.input = {u"1" + std::u16string(TEXTRECBUFSIZE - 1 - cut, u' ') + stream.substr(0, cut),
+                      stream.substr(cut)};
       EXPECT_EQ(read(f), 1);
       EXPECT_EQ(read(f), c.value) << name << " cut after " << cut;
       EXPECT_EQ(INOUTRES, c.inoutres) << name << " cut after " << cut;
