@@ -171,7 +171,9 @@ class ByteRoom {
   uint8_t* data_;
 };
 
-int32_t read_8bit(uint32_t H, char16_t* ADDR, int32_t LEN, bool seekable) {
+// Inline in DO_READ_TEXT, as read_bytes is in it: every frame between the read and its caller costs
+// again when the call returns.
+[[gnu::always_inline]] inline int32_t read_8bit(uint32_t H, char16_t* ADDR, int32_t LEN, bool seekable) {
   ByteRoom room(static_cast<uint32_t>(LEN));
   uint8_t* buffer = room.get();
   uint32_t kept = seekable ? 0 : take_carry(H, buffer);

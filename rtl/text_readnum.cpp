@@ -48,6 +48,32 @@ inline bool skip_blanks(TEXTREC& F) {
   }
 }
 
+// READNUMERIC, inline in the general route: a token cut by the end of the buffer refills from
+// here, and every frame between the read and its caller costs again when the call returns.
+[[gnu::always_inline]] inline void collect_token(TEXTREC& F, char16_t* S, int32_t& S_LEN) {
+  for (;;) {
+    if (at_end(F)) return;
+    const char16_t* buffer = F.BUFPTR;
+    const int32_t end = F.BUFEND;
+    int32_t pos = F.BUFPOS;
+    for (;;) {
+      if (S_LEN < TOKEN_LIMIT) S[S_LEN++] = buffer[pos];
+      ++pos;
+      if (pos >= end) break;
+      // A blank ends the token; Ctrl+Z, code 26, is one.
+      if (S_LEN >= TOKEN_LIMIT || is_blank(buffer[pos])) {
+        F.BUFPOS = pos;
+        return;
+      }
+    }
+    F.BUFPOS = pos;
+    refill(F);
+    if (S_LEN >= TOKEN_LIMIT) return;
+    if (F.BUFPOS >= F.BUFEND) return;
+    if (is_blank(F.BUFPTR[F.BUFPOS])) return;
+  }
+}
+
 // The common token, an optional sign and one to nine decimal digits, which cannot overflow: its
 // value, as the general conversion gives it. False for every other token.
 inline bool plain_decimal(const char16_t* token, int32_t length, int32_t& value) {
@@ -159,29 +185,7 @@ bool NEXTCHAR(TEXTREC& F, char16_t* S, int32_t& S_LEN) {
 
 bool IGNORESPACES(TEXTREC& F) { return skip_blanks(F); }
 
-void READNUMERIC(TEXTREC& F, char16_t* S, int32_t& S_LEN) {
-  for (;;) {
-    if (at_end(F)) return;
-    const char16_t* buffer = F.BUFPTR;
-    const int32_t end = F.BUFEND;
-    int32_t pos = F.BUFPOS;
-    for (;;) {
-      if (S_LEN < TOKEN_LIMIT) S[S_LEN++] = buffer[pos];
-      ++pos;
-      if (pos >= end) break;
-      // A blank ends the token; Ctrl+Z, code 26, is one.
-      if (S_LEN >= TOKEN_LIMIT || is_blank(buffer[pos])) {
-        F.BUFPOS = pos;
-        return;
-      }
-    }
-    F.BUFPOS = pos;
-    refill(F);
-    if (S_LEN >= TOKEN_LIMIT) return;
-    if (F.BUFPOS >= F.BUFEND) return;
-    if (is_blank(F.BUFPTR[F.BUFPOS])) return;
-  }
-}
+void READNUMERIC(TEXTREC& F, char16_t* S, int32_t& S_LEN) { collect_token(F, S, S_LEN); }
 
 namespace {
 
@@ -195,7 +199,7 @@ namespace {
   if (skip_blanks(F)) {
     if (at_end(F)) return;
     if (plain_decimal_in_buffer(F, L)) return;
-    READNUMERIC(F, HS, HS_LEN);
+    collect_token(F, HS, HS_LEN);
   }
   if (HS_LEN == 0) return;
   if (plain_decimal(HS, HS_LEN, L)) return;

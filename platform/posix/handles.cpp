@@ -21,11 +21,4 @@ bool write_all(int fd, const void* data, size_t size) {
   return true;
 }
 
-ssize_t read_uninterrupted(int fd, void* data, size_t size) {
-  ssize_t done;
-  do done = read(fd, data, size);
-  while (done < 0 && errno == EINTR);
-  return done;
-}
-
 }  // namespace posix_layer

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 
@@ -30,6 +32,12 @@ constexpr uintptr_t executable_module = 0x400000;
 bool write_all(int fd, const void* data, size_t size);
 
 // One read() of at most size bytes, made again while a signal interrupts it; what read() returns.
-ssize_t read_uninterrupted(int fd, void* data, size_t size);
+// Inline: every frame between a read and its caller costs again when the call returns.
+inline ssize_t read_uninterrupted(int fd, void* data, size_t size) {
+  ssize_t done;
+  do done = read(fd, data, size);
+  while (done < 0 && errno == EINTR);
+  return done;
+}
 
 }  // namespace posix_layer
