@@ -155,9 +155,8 @@ inline int32_t short_decimal_in_buffer(const TEXTREC& F, int32_t pos, int32_t& v
   if (F.BUFEND - pos < 9) return 0;
   Units8 units;
   std::memcpy(&units, token, sizeof units);
-  const Units8 digits = units - u'0';  // a digit is now 0 to 9, every other unit above 9
-  const Bytes8 digit_bytes = __builtin_convertvector(digits, Bytes8) & __builtin_convertvector(digits <= 9, Bytes8);
-  uint64_t digit_values;  // the digits' values, 0 in every other place
+  const Bytes8 digit_bytes = __builtin_convertvector(units - u'0', Bytes8);  // a digit's value, if one
+  uint64_t digit_values;
   std::memcpy(&digit_values, &digit_bytes, sizeof digit_values);
   const bool negative = token[0] == u'-';
   const int32_t sign = negative || token[0] == u'+';
@@ -166,9 +165,9 @@ inline int32_t short_decimal_in_buffer(const TEXTREC& F, int32_t pos, int32_t& v
   const int32_t count = std::countr_zero(non_digits(units) >> sign | 0x80u);
   const int32_t length = sign + count;
   if (count == 0 || !is_blank(token[length])) return 0;
-  // Shifting the digits to the end of the eight places leaves the zeros before them (the sign's
-  // place among them) and drops what followed them.
-  const uint32_t magnitude = eight_digits(digit_values << 8 * (8 - length));
+  // Shifting out the sign's place, then shifting the digits to the end of the eight places, leaves
+  // zeros before them and drops what followed them.
+  const uint32_t magnitude = eight_digits(digit_values >> 8 * sign << 8 * (8 - count));
   value = static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
   return length;
 }
