@@ -91,49 +91,6 @@ void FILECLOSEFUNC(TEXTREC& file) {
   file.HANDLE = UNUSEDHANDLE;
 }
 
-namespace {
-
-// Puts count units into the buffer, handing it over each time it is full and more is to come: a
-// full buffer waits for the next write or line end. put(destination, first, n) stores units
-// first .. first + n - 1 of the text.
-template <class Put>
-inline void fill_buffer(TEXTREC& file, int32_t count, Put put) {
-  int32_t left = file.BUFSIZE - file.BUFPOS;
-  int32_t done = 0;
-  while (count - done > left) {
-    put(file.BUFPTR + file.BUFPOS, done, left);
-    file.BUFPOS += left;
-    done += left;
-    file.INOUTFUNC(file);
-    left = file.BUFSIZE - file.BUFPOS;
-  }
-  if (count - done > 0) {
-    put(file.BUFPTR + file.BUFPOS, done, count - done);
-    file.BUFPOS += count - done;
-  }
-}
-
-}  // namespace
-
-void write_buffer(TEXTREC& file, const char16_t* characters, int32_t count) {
-  fill_buffer(file, count, [characters](char16_t* to, int32_t first, int32_t n) {
-    std::copy(characters + first, characters + first + n, to);
-  });
-}
-
-void write_ascii(TEXTREC& file, const char* characters, int32_t count) {
-  // The common case, a short text that fits: one widening copy.
-  if (count <= file.BUFSIZE - file.BUFPOS) {
-    char16_t* to = file.BUFPTR + file.BUFPOS;
-    for (int32_t i = 0; i < count; ++i) to[i] = static_cast<unsigned char>(characters[i]);
-    file.BUFPOS += count > 0 ? count : 0;
-    return;
-  }
-  fill_buffer(file, count, [characters](char16_t* to, int32_t first, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) to[i] = static_cast<unsigned char>(characters[first + i]);
-  });
-}
-
 void write_blanks(TEXTREC& file, int32_t count) {
   fill_buffer(file, count, [](char16_t* to, int32_t, int32_t n) { std::fill(to, to + n, u' '); });
 }

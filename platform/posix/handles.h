@@ -29,10 +29,23 @@ inline int fd_of(HANDLE handle) {
 constexpr uintptr_t executable_module = 0x400000;
 
 // Writes all size bytes, over partial writes and interrupted calls; false with errno set on failure.
-bool write_all(int fd, const void* data, size_t size);
+// Inline, as the read below: every frame between a transfer and its caller costs again when the
+// call returns.
+inline bool write_all(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t done = write(fd, p, size);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += done;
+    size -= static_cast<size_t>(done);
+  }
+  return true;
+}
 
 // One read() of at most size bytes, made again while a signal interrupts it; what read() returns.
-// Inline: every frame between a read and its caller costs again when the call returns.
 inline ssize_t read_uninterrupted(int fd, void* data, size_t size) {
   ssize_t done;
   do done = read(fd, data, size);
