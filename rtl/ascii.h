@@ -54,16 +54,13 @@ inline bool narrow_ascii(const char16_t* __restrict units, int32_t count, uint8_
 
 // Copies count bytes to units; true when they were all ASCII, so that the units are their wide form.
 inline bool widen_ascii(const uint8_t* __restrict bytes, int32_t count, char16_t* __restrict units) {
-  // One running mark per place in a block, as in narrow_ascii.
-  uint8_t lanes[ASCII_BLOCK] = {};
+  uint8_t seen = 0;
   int32_t i = 0;
   for (; i + ASCII_BLOCK <= count; i += ASCII_BLOCK)
     for (int32_t k = 0; k < ASCII_BLOCK; ++k) {
-      lanes[k] |= bytes[i + k];
+      seen |= bytes[i + k];
       units[i + k] = bytes[i + k];
     }
-  uint8_t seen = 0;
-  for (int32_t k = 0; k < ASCII_BLOCK; ++k) seen |= lanes[k];
   for (; i < count; ++i) {
     seen |= bytes[i];
     units[i] = bytes[i];

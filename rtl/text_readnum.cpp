@@ -112,16 +112,15 @@ inline bool plain_decimal_in_buffer(TEXTREC& F, int32_t& value) {
   return true;
 }
 
-// Eight units at a time: the compiler gives these vector types one register where the processor
-// has them (SSE2 on x86-64) and plain scalar code where it has not; the results are the same. A
-// vector of eight bytes read as a 64-bit word has its first byte lowest on both targets.
+#if defined(__SSE2__)
+// Eight units at a time in one vector register (SSE2, on x86-64). A vector of eight bytes read as a
+// 64-bit word has its first byte lowest.
 static_assert(std::endian::native == std::endian::little);
 using Units8 = uint16_t __attribute__((vector_size(16)));
 using Bytes8 = uint8_t __attribute__((vector_size(8)));
 
 // A bit per unit of the eight, the first in bit 0, set where the unit is not a decimal digit.
 inline uint32_t non_digits(const Units8& units) {
-#if defined(__SSE2__)
   // Adding 0x7FD0 moves '0' to '9' onto the ten lowest signed values and every other unit above
   // them: one compare marks the others, and a byte of each mark gives its bit.
   __m128i biased;
@@ -129,13 +128,6 @@ inline uint32_t non_digits(const Units8& units) {
   biased = _mm_add_epi16(biased, _mm_set1_epi16(0x7FD0));
   const __m128i others = _mm_cmpgt_epi16(biased, _mm_set1_epi16(INT16_MIN + 9));
   return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(others, others))) & 0xFF;
-#else
-  const Bytes8 others = __builtin_convertvector(units - u'0' > 9, Bytes8);  // 0xFF or 0 a unit
-  uint64_t marks;
-  std::memcpy(&marks, &others, sizeof marks);
-  // One bit of each byte, each a different one, summed into the top byte.
-  return static_cast<uint32_t>(((marks & 0x8040201008040201u) * 0x0101010101010101u) >> 56);
-#endif
 }
 
 // The value of eight decimal digits, one a byte, the first (most significant) in the lowest byte.
@@ -145,31 +137,44 @@ inline uint32_t eight_digits(uint64_t digits) {
   digits = (digits * (100 * 65536 + 1)) >> 16 & 0x0000FFFF0000FFFFu;
   return static_cast<uint32_t>((digits * (10000 * (uint64_t{1} << 32) + 1)) >> 32);
 }
+#endif
 
 // The plain token of one to seven digits after an optional sign that starts at pos, when the
 // buffer holds nine units from there (eight read at once and the blank after a full eight): read
-// in place without a test per digit. Its length, or 0 for every other case, which the general
-// route then reads.
+// in place, with SSE2 without a test per digit. Its length, or 0 for every other case, which the
+// general route then reads.
 inline int32_t short_decimal_in_buffer(const TEXTREC& F, int32_t pos, int32_t& value) {
   const char16_t* token = F.BUFPTR + pos;
   if (F.BUFEND - pos < 9) return 0;
+  const bool negative = token[0] == u'-';
+  const int32_t sign = negative || token[0] == u'+';
+#if defined(__SSE2__)
   Units8 units;
   std::memcpy(&units, token, sizeof units);
   const Bytes8 digit_bytes = __builtin_convertvector(units - u'0', Bytes8);  // a digit's value, if one
   uint64_t digit_values;
   std::memcpy(&digit_values, &digit_bytes, sizeof digit_values);
-  const bool negative = token[0] == u'-';
-  const int32_t sign = negative || token[0] == u'+';
   // The digits run up to the first other unit, which must be the blank that ends the token. Eight
   // digits in a row count as seven here: the eighth, no blank, leaves them to the general route.
   const int32_t count = std::countr_zero(non_digits(units) >> sign | 0x80u);
-  const int32_t length = sign + count;
-  if (count == 0 || !is_blank(token[length])) return 0;
+  if (count == 0 || !is_blank(token[sign + count])) return 0;
   // Shifting out the sign's place, then shifting the digits to the end of the eight places, leaves
   // zeros before them and drops what followed them.
   const uint32_t magnitude = eight_digits(digit_values >> 8 * sign << 8 * (8 - count));
+#else
+  // Without vector registers (the 32-bit build), whose emulation costs more than it saves: a digit
+  // at a time.
+  uint32_t magnitude = 0;
+  int32_t count = 0;
+  for (; count < 7; ++count) {
+    const uint32_t digit = static_cast<uint32_t>(token[sign + count]) - u'0';
+    if (digit > 9) break;
+    magnitude = magnitude * 10 + digit;
+  }
+  if (count == 0 || !is_blank(token[sign + count])) return 0;
+#endif
   value = static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
-  return length;
+  return sign + count;
 }
 
 }  // namespace
