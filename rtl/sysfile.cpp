@@ -1,4 +1,4 @@
-// Device transfers: the console road and the byte road of text, closing, the device test, positioning.
+// Device transfers: the console and byte roads of text, a text file's output slot, closing, device test, positioning.
 #include "sysfile.h"
 
 #include <algorithm>
@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "ascii.h"
+#include "error_numbers.h"
 #include "osapi.h"
 #include "sysos.h"
+#include "text.h"
 #include "unicode.h"
 #include "utf8.h"
+#include "utf_units.h"
 #include "widestr.h"
 
 namespace paramlab {
@@ -225,9 +228,10 @@ int32_t read_utf16(uint32_t H, char16_t* ADDR, int32_t LEN, bool seekable) {
   return static_cast<int32_t>(N / 2);
 }
 
-}  // namespace
-
-int32_t DO_WRITE_TEXT(uint32_t H, const char16_t* ADDR, int32_t LEN, TFILEENCODING ENCODING) {
+// The byte road of a text write; inline in both callers below, so that the system call is made
+// from their frames: every frame between a transfer and its caller costs again when it returns.
+[[gnu::always_inline]] inline int32_t write_text(uint32_t H, const char16_t* ADDR, int32_t LEN,
+                                                 TFILEENCODING ENCODING) {
   if (console_output(H)) {
     DWORD written = 0;
     if (!WRITECONSOLEW(os_handle(H), ADDR, static_cast<DWORD>(LEN), &written, nullptr)) {
@@ -278,6 +282,31 @@ int32_t DO_WRITE_TEXT(uint32_t H, const char16_t* ADDR, int32_t LEN, TFILEENCODI
   }
   if (E == FEUTF16) return static_cast<int32_t>(written / 2);
   return (L > 0 && written == L) ? LEN : 0;
+}
+
+}  // namespace
+
+int32_t DO_WRITE_TEXT(uint32_t H, const char16_t* ADDR, int32_t LEN, TFILEENCODING ENCODING) {
+  return write_text(H, ADDR, LEN, ENCODING);
+}
+
+// The output slot of a text file (declared with the record's operations), kept with the byte
+// road so that its transfer is made from this frame.
+void FILEWRITEFUNC(TEXTREC& file) {
+  if (file.BUFPOS == 0) return;
+  // A full buffer that ends inside a surrogate pair keeps the pair's first half for the next
+  // transfer: no device is handed half a character, which it could only write as garbage.
+  int32_t count = file.BUFPOS;
+  const char16_t last = file.BUFPTR[count - 1];
+  const bool split_pair = count == file.BUFSIZE && count > 1 && utf::is_high_surrogate(last);
+  if (split_pair) --count;
+  if (write_text(file.HANDLE, file.BUFPTR, count, file.ENCODING) != count) {
+    INOUTRES = io_result::disk_write_error;
+    file.BUFPOS = 0;
+    return;
+  }
+  file.BUFPOS = 0;
+  if (split_pair) file.BUFPTR[file.BUFPOS++] = last;
 }
 
 int32_t DO_READ_TEXT(uint32_t H, char16_t* ADDR, int32_t LEN, TFILEENCODING ENCODING) {

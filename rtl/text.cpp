@@ -8,7 +8,6 @@
 #include "sysfile.h"
 #include "system.h"
 #include "text_mode.h"
-#include "utf_units.h"
 #include "widestr.h"
 
 namespace paramlab {
@@ -62,23 +61,6 @@ void OPENSTDIO(TEXTREC& file, int32_t mode, uint32_t handle) {
       break;
     default: HANDLEERROR(run_error::invalid_file_mode);
   }
-}
-
-void FILEWRITEFUNC(TEXTREC& file) {
-  if (file.BUFPOS == 0) return;
-  // A full buffer that ends inside a surrogate pair keeps the pair's first half for the next
-  // transfer: no device is handed half a character, which it could only write as garbage.
-  int32_t count = file.BUFPOS;
-  const char16_t last = file.BUFPTR[count - 1];
-  const bool split_pair = count == file.BUFSIZE && count > 1 && utf::is_high_surrogate(last);
-  if (split_pair) --count;
-  if (DO_WRITE_TEXT(file.HANDLE, file.BUFPTR, count, file.ENCODING) != count) {
-    INOUTRES = io_result::disk_write_error;
-    file.BUFPOS = 0;
-    return;
-  }
-  file.BUFPOS = 0;
-  if (split_pair) file.BUFPTR[file.BUFPOS++] = last;
 }
 
 void FILEREADFUNC(TEXTREC& file) {
