@@ -110,6 +110,11 @@ Carry* find_carry(uint32_t h) {
   return nullptr;
 }
 
+bool has_carry(uint32_t h) {
+  CarriesHeld held;
+  return find_carry(h) != nullptr;
+}
+
 // Moves the carried bytes of h to dest; returns their count.
 uint32_t take_carry(uint32_t h, uint8_t* dest) {
   CarriesHeld held;
@@ -330,7 +335,7 @@ int32_t DO_READ_TEXT(uint32_t H, char16_t* ADDR, int32_t LEN, TFILEENCODING ENCO
       case FEUTF16: delivered = read_utf16(H, ADDR, LEN, seekable); break;
       default: return 0;  // no such byte form: nothing is read
     }
-    if (delivered != 0 || seekable || INOUTRES != 0 || !find_carry(H)) return delivered;
+    if (delivered != 0 || seekable || INOUTRES != 0 || !has_carry(H)) return delivered;
   }
 }
 
