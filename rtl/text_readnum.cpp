@@ -151,7 +151,9 @@ inline int32_t short_decimal_in_buffer(const TEXTREC& F, int32_t pos, int32_t& v
 #if defined(__SSE2__)
   Units8 units;
   std::memcpy(&units, token, sizeof units);
-  const Bytes8 digit_bytes = __builtin_convertvector(units - u'0', Bytes8);  // a digit's value, if one
+  // A digit's value, where the unit is one. (The '0' as a plain 16-bit number: one compiler the
+  // fuzz build uses fails on a char16_t beside a vector.)
+  const Bytes8 digit_bytes = __builtin_convertvector(units - static_cast<uint16_t>(u'0'), Bytes8);
   uint64_t digit_values;
   std::memcpy(&digit_values, &digit_bytes, sizeof digit_values);
   // The digits run up to the first other unit, which must be the blank that ends the token. Eight
