@@ -1,11 +1,7 @@
 // What the exit-time hand-off adds to a run when nobody listens: its two broadcasts, with and without a directory of
 // listeners, beside whole runs of stepwise.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -13,8 +9,7 @@
 #include <string>
 
 #include "console_handoff.h"
-
-extern char** environ;
+#include "timed_run.h"
 
 namespace paramlab {
 namespace {
@@ -56,36 +51,13 @@ void BM_HandoffWithEmptyListenerDirectory(benchmark::State& state) {
 }
 BENCHMARK(BM_HandoffWithEmptyListenerDirectory);
 
-// One run of stepwise, Enter on its standard input and its output discarded; the seconds it took.
-double run_stepwise() {
-  int in[2];
-  if (pipe(in) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_addclose(&actions, in[1]);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  char* argv[] = {const_cast<char*>(PARAMLAB_STEPWISE), nullptr};
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  int spawned = posix_spawn(&pid, PARAMLAB_STEPWISE, &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  if (spawned == 0 && write(in[1], "\n", 1) < 0) spawned = -1;
-  close(in[1]);
-  int status = 0;
-  if (pid > 0) waitpid(pid, &status, 0);
-  auto end = std::chrono::steady_clock::now();
-  return spawned == 0 ? std::chrono::duration<double>(end - start).count() : -1;
-}
-
 // Whole runs of stepwise, each of which ends in the hand-off, side by side with the hand-off alone
 // in the same directory: handoff_share is the part of a run it takes.
 void BM_StepwiseRunsAndTheirHandoff(benchmark::State& state) {
   RuntimeDir dir(true);
   double runs = 0, handoffs = 0;
   for (auto _ : state) {
-    runs += run_stepwise();
+    runs += timed_run(PARAMLAB_STEPWISE, "\n");  // Enter on its standard input
     auto start = std::chrono::steady_clock::now();
     KORAOUTPUT();
     handoffs += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
