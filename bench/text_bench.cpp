@@ -104,6 +104,19 @@ void BM_Utf8Decode(benchmark::State& state) {
 }
 BENCHMARK(BM_Utf8Decode);
 
+// Reads integers from an input record that refill hands its text, one a benchmark step.
+void read_integers(benchmark::State& state, TEXTPROC refill) {
+  static TEXTREC f;
+  ASSIGN(f, "");
+  f.MODE = FMINPUT;
+  f.INOUTFUNC = refill;
+  int32_t L = 0;
+  for (auto _ : state) {
+    read_text_sint(f, L);
+    benchmark::DoNotOptimize(L);
+  }
+}
+
 void refill_numbers(TEXTREC& f) {
   static const std::u16string line = u"  12345 -678 $1F\r\n";
   std::copy(line.begin(), line.end(), f.BUFPTR);
@@ -113,15 +126,7 @@ void refill_numbers(TEXTREC& f) {
 
 void BM_ReadNumbers(benchmark::State& state) {
   sink();
-  static TEXTREC f;
-  ASSIGN(f, "");
-  f.MODE = FMINPUT;
-  f.INOUTFUNC = refill_numbers;
-  int32_t L = 0;
-  for (auto _ : state) {
-    read_text_sint(f, L);
-    benchmark::DoNotOptimize(L);
-  }
+  read_integers(state, refill_numbers);
 }
 BENCHMARK(BM_ReadNumbers);
 
@@ -152,15 +157,7 @@ void BM_ReadIntegerLines(benchmark::State& state) {
     const std::string digits = std::to_string(value) + "\r\n";
     integer_lines.text.append(digits.begin(), digits.end());
   }
-  static TEXTREC f;
-  ASSIGN(f, "");
-  f.MODE = FMINPUT;
-  f.INOUTFUNC = refill_integer_lines;
-  int32_t L = 0;
-  for (auto _ : state) {
-    read_text_sint(f, L);
-    benchmark::DoNotOptimize(L);
-  }
+  read_integers(state, refill_integer_lines);
 }
 BENCHMARK(BM_ReadIntegerLines)->Arg(0)->Arg(1);
 
