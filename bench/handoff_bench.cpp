@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "console_handoff.h"
+#include "system/console_handoff.h"
 #include "timed_run.h"
 
 namespace paramlab {

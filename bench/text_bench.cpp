@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "sysfile.h"
-#include "text.h"
-#include "unicode.h"
-#include "utf8.h"
-#include "widestr.h"
+#include "sysfile/sysfile.h"
+#include "sysfile/utf8.h"
+#include "text/text.h"
+#include "unicode/unicode.h"
+#include "unicode/widestr.h"
 
 namespace paramlab {
 namespace {

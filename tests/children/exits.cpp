@@ -9,9 +9,9 @@
 
 #include "error_numbers.h"
 #include "paramlab.h"
-#include "system.h"
-#include "text.h"
-#include "widestr.h"
+#include "system/system.h"
+#include "text/text.h"
+#include "unicode/widestr.h"
 
 using namespace paramlab;
 

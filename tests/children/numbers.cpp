@@ -3,7 +3,7 @@
 
 #include "numbers.h"
 #include "paramlab.h"
-#include "system.h"
+#include "system/system.h"
 
 using namespace paramlab;
 

@@ -5,7 +5,7 @@
 
 #include "osapi.h"
 #include "paramlab.h"
-#include "unicode.h"
+#include "unicode/unicode.h"
 
 using namespace paramlab;
 

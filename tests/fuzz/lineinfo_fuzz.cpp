@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "debuginfo.h"
+#include "lineinfo/debuginfo.h"
 
 using namespace paramlab;
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "number_oracle.h"
-#include "sysfile.h"
-#include "text.h"
-#include "unicode.h"
-#include "widestr.h"
+#include "sysfile/sysfile.h"
+#include "text/text.h"
+#include "unicode/unicode.h"
+#include "unicode/widestr.h"
 
 using namespace paramlab;
 

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "error_numbers.h"
-#include "sysfile.h"
-#include "sysos.h"
-#include "text.h"
-#include "unicode.h"
-#include "widestr.h"
+#include "sysfile/sysfile.h"
+#include "sysfile/sysos.h"
+#include "text/text.h"
+#include "unicode/unicode.h"
+#include "unicode/widestr.h"
 
 using namespace paramlab;
 

@@ -6,10 +6,10 @@
 
 #include "error_numbers.h"
 #include "number_oracle.h"
-#include "sysfile.h"
-#include "text.h"
-#include "unicode.h"
-#include "widestr.h"
+#include "sysfile/sysfile.h"
+#include "text/text.h"
+#include "unicode/unicode.h"
+#include "unicode/widestr.h"
 
 using namespace paramlab;
 

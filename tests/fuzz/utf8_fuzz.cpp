@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "utf8.h"
+#include "sysfile/utf8.h"
 
 using namespace paramlab;
 

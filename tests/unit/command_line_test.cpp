@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "arguments.h"
 #include "cmdline.h"
+#include "system/arguments.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "debuginfo.h"
+#include "lineinfo/debuginfo.h"
 
 namespace paramlab {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dwarf_lines.h"
+#include "lineinfo/dwarf_lines.h"
 
 namespace paramlab {
 namespace {

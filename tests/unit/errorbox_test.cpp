@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "errorbox.h"
 #include "rtl_env.h"
+#include "system/errorbox.h"
 
 namespace paramlab {
 namespace {

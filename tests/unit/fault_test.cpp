@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "error_numbers.h"
-#include "fault.h"
+#include "system/fault.h"
 
 namespace paramlab {
 namespace {

@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "console_handoff.h"
 #include "osapi.h"
 #include "screen_buffer.h"
-#include "unicode.h"
+#include "system/console_handoff.h"
+#include "unicode/unicode.h"
 
 using namespace paramlab;
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "debuginfo.h"
-#include "lineinfo.h"
+#include "lineinfo/debuginfo.h"
+#include "lineinfo/lineinfo.h"
 
 namespace paramlab {
 namespace {

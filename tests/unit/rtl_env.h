@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "error_numbers.h"
-#include "sysfile.h"
-#include "sysos.h"
-#include "text.h"
-#include "unicode.h"
-#include "utf8.h"
-#include "widestr.h"
+#include "sysfile/sysfile.h"
+#include "sysfile/sysos.h"
+#include "sysfile/utf8.h"
+#include "text/text.h"
+#include "unicode/unicode.h"
+#include "unicode/widestr.h"
 
 namespace paramlab::testing {
 

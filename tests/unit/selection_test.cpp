@@ -10,9 +10,9 @@
 
 #include "error_numbers.h"
 #include "modules.h"
-#include "unicode.h"
+#include "unicode/unicode.h"
+#include "unicode/widestr.h"
 #include "version.h"
-#include "widestr.h"
 
 using namespace paramlab;
 using posix_layer::ModuleExport;

@@ -3,7 +3,7 @@
 
 #include "error_numbers.h"
 #include "osapi.h"
-#include "sysos.h"
+#include "sysfile/sysos.h"
 #include "textrec.h"
 
 namespace paramlab {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "file_fixture.h"
-#include "sysfile_seek.h"
+#include "sysfile/sysfile_seek.h"
 
 namespace paramlab {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/posix/utf8.h"
-#include "rtl/utf8.h"
+#include "rtl/sysfile/utf8.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "error_numbers.h"
-#include "fault.h"
+#include "system/fault.h"
 
 namespace paramlab {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "system.h"
+#include "system/system.h"
 
 extern "C" void SYSINITFPU() {
   SYSRESETFPU();

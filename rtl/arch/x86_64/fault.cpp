@@ -3,7 +3,7 @@
 // gives the backtrace from its caller.
 #include <unwind.h>
 
-#include "fault.h"
+#include "system/fault.h"
 
 namespace paramlab {
 

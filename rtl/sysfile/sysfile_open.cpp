@@ -6,8 +6,8 @@
 #include "osapi.h"
 #include "sysfile.h"
 #include "sysos.h"
-#include "unicode.h"
-#include "widestr.h"
+#include "unicode/unicode.h"
+#include "unicode/widestr.h"
 
 namespace paramlab {
 

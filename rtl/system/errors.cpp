@@ -2,7 +2,7 @@
 #include "cleanup.h"
 #include "error_numbers.h"
 #include "system.h"
-#include "text.h"
+#include "text/text.h"
 
 namespace paramlab {
 

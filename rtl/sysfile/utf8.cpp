@@ -1,7 +1,7 @@
 // The UTF-8 byte form: encoding wide text and decoding it, with the decoder's replacement rules.
 #include "utf8.h"
 
-#include "ascii.h"
+#include "unicode/ascii.h"
 #include "utf_units.h"
 
 namespace paramlab {

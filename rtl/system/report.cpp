@@ -1,8 +1,8 @@
 // The run-time error report: the error line, the address line, the frame dump and the empty line.
 #include "cleanup.h"
-#include "sysfile.h"
+#include "sysfile/sysfile.h"
 #include "system.h"
-#include "text.h"
+#include "text/text.h"
 
 namespace paramlab {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "text.h"
+#include "text/text.h"
+#include "unicode/widestr.h"
 #include "utf_units.h"
-#include "widestr.h"
 
 namespace paramlab {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "error_numbers.h"
-#include "sysfile.h"
-#include "system.h"
+#include "sysfile/sysfile.h"
+#include "system/system.h"
 #include "text_mode.h"
-#include "widestr.h"
+#include "unicode/widestr.h"
 
 namespace paramlab {
 

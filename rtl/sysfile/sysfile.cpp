@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "ascii.h"
 #include "error_numbers.h"
 #include "osapi.h"
 #include "sysos.h"
-#include "text.h"
-#include "unicode.h"
+#include "text/text.h"
+#include "unicode/ascii.h"
+#include "unicode/unicode.h"
+#include "unicode/widestr.h"
 #include "utf8.h"
 #include "utf_units.h"
-#include "widestr.h"
 
 namespace paramlab {
 

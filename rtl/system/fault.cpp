@@ -4,7 +4,7 @@
 
 #include "cleanup.h"
 #include "error_numbers.h"
-#include "lineinfo.h"
+#include "lineinfo/lineinfo.h"
 #include "system.h"
 
 namespace paramlab {

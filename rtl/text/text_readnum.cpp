@@ -7,11 +7,11 @@
 #include <emmintrin.h>
 #endif
 
-#include "ascii.h"
 #include "error_numbers.h"
 #include "text.h"
 #include "text_mode.h"
-#include "widestr.h"
+#include "unicode/ascii.h"
+#include "unicode/widestr.h"
 
 namespace paramlab {
 

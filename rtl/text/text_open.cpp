@@ -1,6 +1,6 @@
 // Text files opened by name: the open slot that ASSIGN installs, OPENTEXT and REWRITE.
 #include "error_numbers.h"
-#include "sysfile.h"
+#include "sysfile/sysfile.h"
 #include "text.h"
 
 namespace paramlab {

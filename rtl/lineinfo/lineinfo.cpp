@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "cleanup.h"
 #include "debuginfo.h"
 #include "filerec.h"
-#include "system.h"
+#include "system/cleanup.h"
+#include "system/system.h"
 #include "textrec.h"
 
 namespace paramlab {

@@ -1,12 +1,12 @@
 // Writing values to text files: strings, character arrays, characters and integers, and line ends.
 #include <cstring>
 
-#include "ascii.h"
-#include "cleanup.h"
 #include "error_numbers.h"
+#include "system/cleanup.h"
 #include "text.h"
 #include "text_mode.h"
-#include "widestr.h"
+#include "unicode/ascii.h"
+#include "unicode/widestr.h"
 
 namespace paramlab {
 

@@ -9,14 +9,14 @@
 #include "console_handoff.h"
 #include "error_numbers.h"
 #include "errorbox.h"
-#include "lineinfo.h"
+#include "lineinfo/lineinfo.h"
 #include "osapi.h"
-#include "sysfile.h"
-#include "sysos.h"
+#include "sysfile/sysfile.h"
+#include "sysfile/sysos.h"
 #include "system.h"
-#include "text.h"
-#include "unicode.h"
-#include "widestr.h"
+#include "text/text.h"
+#include "unicode/unicode.h"
+#include "unicode/widestr.h"
 
 namespace paramlab {
 

@@ -6,8 +6,8 @@
 #include "error_numbers.h"
 #include "osapi.h"
 #include "system.h"
-#include "text.h"
-#include "unicode.h"
+#include "text/text.h"
+#include "unicode/unicode.h"
 
 namespace paramlab {
 

@@ -5,9 +5,9 @@
 
 #include "error_numbers.h"
 #include "osapi.h"
-#include "sysos.h"
-#include "system.h"
-#include "text.h"
+#include "sysfile/sysos.h"
+#include "system/system.h"
+#include "text/text.h"
 #include "unicode.h"
 
 namespace paramlab {

@@ -2,7 +2,7 @@
 #include "console_handoff.h"
 
 #include "osapi.h"
-#include "unicode.h"
+#include "unicode/unicode.h"
 
 namespace paramlab {
 
