@@ -3,7 +3,7 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 add_executable(posix_layer_tests
-  ${CMAKE_CURRENT_LIST_DIR}/command_line_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/arguments_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posix_casemap_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posix_console_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posix_fault_test.cpp
@@ -23,7 +23,7 @@ target_compile_definitions(posix_layer_tests PRIVATE
   POSIX_WINAPI_HEADER="${CMAKE_CURRENT_LIST_DIR}/../../platform/include/posix_winapi.h")
 target_link_libraries(posix_layer_tests PRIVATE paramlab_platform GTest::gtest_main util)
 # The tests that hold the layer against the runtime see the runtime's headers too, and only they.
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/command_line_test.cpp PROPERTIES
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/arguments_test.cpp PROPERTIES
   INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR}/rtl)
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/utf8_codecs_test.cpp PROPERTIES
   INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR})

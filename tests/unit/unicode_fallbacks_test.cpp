@@ -1,4 +1,5 @@
-// The system's moves, case copies and character types, and the fallbacks over the 8-bit functions.
+// The fallbacks over the 8-bit functions, called directly: whatever the platform, they must stay inside the
+// caller's buffers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,77 +10,14 @@ using namespace paramlab;
 
 namespace {
 
-class Wide : public ::testing::Test {
+class Fallbacks : public ::testing::Test {
  protected:
   void SetUp() override { paramlab::testing::bind_runtime_conversions(); }
 };
 
 std::u16string text_of(const WideString& s) { return std::u16string(s.data() ? s.data() : u"", s.length()); }
-WideString wide(const std::u16string& s) { return WideString(s.data(), static_cast<int32_t>(s.size())); }
 
-TEST_F(Wide, MovesConvertMoreThan65535CharactersWholeBothWays) {
-  std::string narrow;
-  for (int i = 0; narrow.size() < 70001; ++i) narrow += static_cast<char>('!' + i % 94);
-  WideString widened;
-  WIN32ANSI2WIDEMOVE(narrow.data(), widened, static_cast<int32_t>(narrow.size()));
-  ASSERT_EQ(widened.length(), 70001);
-  EXPECT_EQ(widened.data()[70000], static_cast<char16_t>(narrow[70000]));
-  std::string back;
-  WIN32WIDE2ANSIMOVE(widened.data(), back, widened.length());
-  EXPECT_EQ(back, narrow);
-}
-
-int case_calls = 0;
-DWORD WINAPI counting_case(LPWSTR, DWORD count) {
-  ++case_calls;
-  return count;
-}
-
-TEST_F(Wide, CaseCopiesOfAnEmptyStringCallNothing) {
-  auto upper = CHARUPPERBUFFW, lower = CHARLOWERBUFFW;
-  CHARUPPERBUFFW = counting_case;
-  CHARLOWERBUFFW = counting_case;
-  case_calls = 0;
-  EXPECT_TRUE(WIN32WIDEUPPER(WideString()).empty());
-  EXPECT_TRUE(WIN32WIDELOWER(WideString()).empty());
-  EXPECT_EQ(case_calls, 0);
-  WIN32WIDEUPPER(wide(u"x"));
-  EXPECT_EQ(case_calls, 1);
-  CHARUPPERBUFFW = upper;
-  CHARLOWERBUFFW = lower;
-}
-
-TEST_F(Wide, LithuanianAndGreekLettersMapBothWaysAndTheSourceStays) {
-  WideString lower = wide(u"ąčęėįšųūž αβγδσ");
-  WideString upper = WIDESTRINGMANAGER.UPPERWIDESTRINGPROC(lower);
-  EXPECT_EQ(text_of(upper), u"ĄČĘĖĮŠŲŪŽ ΑΒΓΔΣ");
-  EXPECT_EQ(text_of(lower), u"ąčęėįšųūž αβγδσ");
-  EXPECT_EQ(text_of(WIDESTRINGMANAGER.LOWERWIDESTRINGPROC(upper)), u"ąčęėįšųūž αβγδσ");
-}
-
-TEST_F(Wide, CharacterTypesFollowTheLetters) {
-  struct Case {
-    char16_t c;
-    WORD set, clear;
-  };
-  const Case cases[] = {
-      {u'a', C1_LOWER | C1_ALPHA | C1_XDIGIT, C1_UPPER | C1_DIGIT},
-      {u'ą', C1_LOWER | C1_ALPHA, C1_UPPER | C1_XDIGIT},
-      {u'Σ', C1_UPPER | C1_ALPHA, C1_LOWER},
-      {u'7', C1_DIGIT | C1_XDIGIT, C1_ALPHA},
-      {u' ', C1_SPACE | C1_BLANK, C1_ALPHA},
-      {u',', C1_PUNCT, C1_ALPHA | C1_SPACE},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.c));
-    WORD type = WIDESTRINGMANAGER.WIDECHARTYPEPROC(c.c, CT_CTYPE1);
-    EXPECT_EQ(type & c.set, c.set);
-    EXPECT_EQ(type & c.clear, 0);
-  }
-}
-
-// The fallbacks, called directly: whatever the platform, they must stay inside the caller's buffers.
-TEST_F(Wide, BufferFallbacksMapOnlyTheCountGiven) {
+TEST_F(Fallbacks, BufferFallbacksMapOnlyTheCountGiven) {
   char16_t text[] = u"abcdef";
   EXPECT_EQ(FAKE_CHARUPPERBUFFW(os_wide(text), 3), 3u);
   EXPECT_EQ(std::u16string(text), u"ABCdef");
@@ -90,7 +28,7 @@ TEST_F(Wide, BufferFallbacksMapOnlyTheCountGiven) {
   EXPECT_EQ(std::u16string(text), u"ABCdef");
 }
 
-TEST_F(Wide, TextFallbacksMapInPlaceOrOneCharacter) {
+TEST_F(Fallbacks, TextFallbacksMapInPlaceOrOneCharacter) {
   char16_t text[] = u"Hello";
   EXPECT_EQ(FAKE_CHARUPPERW(os_wide(text)), os_wide(text));
   EXPECT_EQ(std::u16string(text), u"HELLO");
@@ -101,7 +39,7 @@ TEST_F(Wide, TextFallbacksMapInPlaceOrOneCharacter) {
   EXPECT_EQ(FAKE_CHARLOWERW(os_wide(empty)), os_wide(empty));
 }
 
-TEST_F(Wide, TheTypeFallbackWritesOneWordPerCharacterAsked) {
+TEST_F(Fallbacks, TheTypeFallbackWritesOneWordPerCharacterAsked) {
   char16_t letters[] = {u'a', u'7', u'x'};  // no NUL
   WORD types[3] = {0xEEEE, 0xEEEE, 0xEEEE};
   ASSERT_TRUE(FAKE_GETSTRINGTYPEEXW(GetThreadLocale(), CT_CTYPE1, os_wide(letters), 2, types));
@@ -110,7 +48,7 @@ TEST_F(Wide, TheTypeFallbackWritesOneWordPerCharacterAsked) {
   EXPECT_EQ(types[2], 0xEEEE);
 }
 
-TEST_F(Wide, NameFallbacksCutTheirCopiesToTheCapacity) {
+TEST_F(Fallbacks, NameFallbacksCutTheirCopiesToTheCapacity) {
   char16_t expected[300] = {};
   DWORD full = GETMODULEFILENAMEW(nullptr, os_wide(expected), 300);
   ASSERT_GT(full, 4u);
@@ -140,7 +78,7 @@ TEST_F(Wide, NameFallbacksCutTheirCopiesToTheCapacity) {
   EXPECT_EQ(FAKE_GETCOMMANDLINEW(), FAKE_GETCOMMANDLINEW()) << "one block for the run, not one per call";
 }
 
-TEST_F(Wide, FileFallbacksActThroughTheEightBitFunctions) {
+TEST_F(Fallbacks, FileFallbacksActThroughTheEightBitFunctions) {
   const char16_t* dir = u"fallback_dir.tmp";
   const char16_t* file = u"fallback_dir.tmp/a.txt";
   const char16_t* moved = u"fallback_dir.tmp/b.txt";

@@ -1,6 +1,9 @@
-// A conversion the system refuses fails the text operation with the system's error: no text is
-// lost or turned into zeros while the operation reports success.
+// The wide-string manager: the system's moves, case copies and character types; and a conversion the
+// system refuses fails the text operation with the system's error, no text being lost or turned into
+// zeros while the operation reports success.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "text_fixture.h"
 
@@ -8,6 +11,75 @@ namespace paramlab {
 namespace {
 
 using testing::TextFileTest;
+
+class Wide : public ::testing::Test {
+ protected:
+  void SetUp() override { paramlab::testing::bind_runtime_conversions(); }
+};
+
+std::u16string text_of(const WideString& s) { return std::u16string(s.data() ? s.data() : u"", s.length()); }
+WideString wide(const std::u16string& s) { return WideString(s.data(), static_cast<int32_t>(s.size())); }
+
+TEST_F(Wide, MovesConvertMoreThan65535CharactersWholeBothWays) {
+  std::string narrow;
+  for (int i = 0; narrow.size() < 70001; ++i) narrow += static_cast<char>('!' + i % 94);
+  WideString widened;
+  WIN32ANSI2WIDEMOVE(narrow.data(), widened, static_cast<int32_t>(narrow.size()));
+  ASSERT_EQ(widened.length(), 70001);
+  EXPECT_EQ(widened.data()[70000], static_cast<char16_t>(narrow[70000]));
+  std::string back;
+  WIN32WIDE2ANSIMOVE(widened.data(), back, widened.length());
+  EXPECT_EQ(back, narrow);
+}
+
+int case_calls = 0;
+DWORD WINAPI counting_case(LPWSTR, DWORD count) {
+  ++case_calls;
+  return count;
+}
+
+TEST_F(Wide, CaseCopiesOfAnEmptyStringCallNothing) {
+  auto upper = CHARUPPERBUFFW, lower = CHARLOWERBUFFW;
+  CHARUPPERBUFFW = counting_case;
+  CHARLOWERBUFFW = counting_case;
+  case_calls = 0;
+  EXPECT_TRUE(WIN32WIDEUPPER(WideString()).empty());
+  EXPECT_TRUE(WIN32WIDELOWER(WideString()).empty());
+  EXPECT_EQ(case_calls, 0);
+  WIN32WIDEUPPER(wide(u"x"));
+  EXPECT_EQ(case_calls, 1);
+  CHARUPPERBUFFW = upper;
+  CHARLOWERBUFFW = lower;
+}
+
+TEST_F(Wide, LithuanianAndGreekLettersMapBothWaysAndTheSourceStays) {
+  WideString lower = wide(u"ąčęėįšųūž αβγδσ");
+  WideString upper = WIDESTRINGMANAGER.UPPERWIDESTRINGPROC(lower);
+  EXPECT_EQ(text_of(upper), u"ĄČĘĖĮŠŲŪŽ ΑΒΓΔΣ");
+  EXPECT_EQ(text_of(lower), u"ąčęėįšųūž αβγδσ");
+  EXPECT_EQ(text_of(WIDESTRINGMANAGER.LOWERWIDESTRINGPROC(upper)), u"ąčęėįšųūž αβγδσ");
+}
+
+TEST_F(Wide, CharacterTypesFollowTheLetters) {
+  struct Case {
+    char16_t c;
+    WORD set, clear;
+  };
+  const Case cases[] = {
+      {u'a', C1_LOWER | C1_ALPHA | C1_XDIGIT, C1_UPPER | C1_DIGIT},
+      {u'ą', C1_LOWER | C1_ALPHA, C1_UPPER | C1_XDIGIT},
+      {u'Σ', C1_UPPER | C1_ALPHA, C1_LOWER},
+      {u'7', C1_DIGIT | C1_XDIGIT, C1_ALPHA},
+      {u' ', C1_SPACE | C1_BLANK, C1_ALPHA},
+      {u',', C1_PUNCT, C1_ALPHA | C1_SPACE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.c));
+    WORD type = WIDESTRINGMANAGER.WIDECHARTYPEPROC(c.c, CT_CTYPE1);
+    EXPECT_EQ(type & c.set, c.set);
+    EXPECT_EQ(type & c.clear, 0);
+  }
+}
 
 // The conversion functions, failing on the chosen call (1: the sizing call, 2: the conversion).
 int refuse_on_call = 0;
