@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "sysfile/sysfile.h"
 #include "sysfile/utf8.h"
 #include "text/text.h"
 #include "unicode/unicode.h"

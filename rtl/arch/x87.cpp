@@ -1,5 +1,5 @@
 // The x87 reset both processors share: the control word every run starts from and returns to.
-#include "system/system.h"
+#include "arch/arch.h"
 
 extern "C" void SYSRESETFPU() {
   // Extended precision, round to nearest; invalid operation, zero divide and overflow raise.

@@ -8,7 +8,7 @@
 #include "debuginfo.h"
 #include "filerec.h"
 #include "system/cleanup.h"
-#include "system/system.h"
+#include "system/report.h"
 #include "textrec.h"
 
 namespace paramlab {

@@ -1,6 +1,6 @@
 // The report line that the line-information back trace writes for one code address.
 #include "lineinfo.h"
-#include "system/system.h"
+#include "system/report.h"
 
 namespace paramlab {
 

@@ -10,6 +10,7 @@
 
 #include "error_numbers.h"
 #include "osapi.h"
+#include "sysfile_seek.h"
 #include "sysos.h"
 #include "text/text.h"
 #include "unicode/ascii.h"

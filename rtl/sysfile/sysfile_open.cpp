@@ -5,6 +5,8 @@
 #include "error_numbers.h"
 #include "osapi.h"
 #include "sysfile.h"
+#include "sysfile_open.h"
+#include "sysfile_seek.h"
 #include "sysos.h"
 #include "unicode/unicode.h"
 #include "unicode/widestr.h"

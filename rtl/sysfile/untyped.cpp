@@ -6,6 +6,8 @@
 #include "osapi.h"
 #include "paramlab.h"
 #include "sysfile.h"
+#include "sysfile/sysfile_open.h"
+#include "sysfile/sysfile_seek.h"
 #include "sysos.h"
 
 namespace paramlab {

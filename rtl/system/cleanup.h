@@ -1,7 +1,7 @@
 // Clean-up frames: scopes whose temporaries are released when a run-time error unwinds through them.
 #pragma once
 
-#include "system.h"
+#include "errors.h"
 
 namespace paramlab {
 

@@ -1,4 +1,5 @@
 // The process entry: marks a console program, prepares the process and hands over to the body.
+#include "arch/arch.h"
 #include "fault.h"
 #include "osapi.h"
 #include "system.h"

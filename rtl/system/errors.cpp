@@ -1,8 +1,9 @@
 // Run-time checks and run-time errors: where an error is located, and how it ends the program.
+#include "errors.h"
+
 #include "cleanup.h"
 #include "error_numbers.h"
 #include "system.h"
-#include "text/text.h"
 
 namespace paramlab {
 

@@ -2,10 +2,11 @@
 // faulting thread where the error is reported.
 #include "fault.h"
 
+#include "arch/arch.h"
 #include "cleanup.h"
 #include "error_numbers.h"
 #include "lineinfo/lineinfo.h"
-#include "system.h"
+#include "report.h"
 
 namespace paramlab {
 

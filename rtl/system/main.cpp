@@ -1,4 +1,5 @@
 // The process entry: once the C++ start-up is done, the program frame takes the process.
+#include "arch/arch.h"
 #include "system.h"
 
 namespace paramlab {

@@ -1,5 +1,8 @@
 // The run-time error report: the error line, the address line, the frame dump and the empty line.
+#include "report.h"
+
 #include "cleanup.h"
+#include "errors.h"
 #include "sysfile/sysfile.h"
 #include "system.h"
 #include "text/text.h"

@@ -1,4 +1,4 @@
-// Process start-up, the exit path, run-time errors and the report: the runtime's internal view.
+// Process start-up and the exit path: the program frame, the module table, the entry's own routines.
 #pragma once
 
 #include <cstdint>
@@ -7,11 +7,8 @@
 
 namespace paramlab {
 
-// Program frame.
-extern bool ISCONSOLE;
+// Program frame (system_init.cpp).
 extern uint32_t __stklen;
-extern int32_t ARGC;
-extern char** ARGV;
 extern char THOUSANDSEPARATOR;
 extern char DECIMALSEPARATOR;
 extern constinit thread_local uintptr_t STACKTOP;
@@ -30,46 +27,22 @@ struct TINITFINALTABLE {
 };
 extern TINITFINALTABLE INITFINAL;
 
-[[noreturn]] void _mainCRTStartup();
+// Start-up (system_init.cpp).
 void SYSTEM_init();
 void SYSINITSTDIO();
-void INTERNALEXIT();
-void FINALIZEUNITS();
-[[noreturn]] void SYSTEM_EXIT();
 void SETUP_ARGUMENTS();
 void RELEASE_ARGUMENTS();
 uint32_t CHECKINITIALSTKLEN(uint32_t stklen);
-void INSTALL_EXCEPTION_HANDLERS();
-void REMOVE_EXCEPTION_HANDLERS();
 
-// Run-time errors.
-extern uint16_t ERRORCODE;
-extern void* ERRORADDR;
-extern void* ERRORBASE;
-extern bool STACKERROR;
-// The frame pointer at the fault being reported (none: the highest address): the walk of its frames
-// may run on a spare stack elsewhere.
-extern uintptr_t FAULTSTACKLOW;
+// The exit path (system_exit.cpp).
+void INTERNALEXIT();
+void FINALIZEUNITS();
+[[noreturn]] void SYSTEM_EXIT();
 
-[[noreturn]] void HANDLEERRORFRAME(int32_t ERRNO, void* FRAME);
-[[noreturn]] void DOUNHANDLEDEXCEPTION();
-// The exit code of run-time error number: its low 8 bits, or 255 where those are 0.
-uint8_t ERROR_EXIT_CODE(uint32_t number);
-
-inline void* GET_CALLER_FRAME(void* frame) { return frame ? static_cast<void**>(frame)[0] : nullptr; }
-inline void* GET_CALLER_ADDR(void* frame) { return frame ? static_cast<void**>(frame)[1] : nullptr; }
-
-// The report.
-ShortString HEXSTR(uintptr_t value, uint8_t count);
-ShortString ADDRESS_HEX(void* address);
-ShortString SYSBACKTRACESTR(void* ADDR);
-void DUMP_STACK(TEXTREC& F, void* BP);
-void WRITE_ERROR_REPORT();
+// The hand-over from the C++ start-up (main.cpp).
+[[noreturn]] void _mainCRTStartup();
 
 }  // namespace paramlab
 
-// The per-processor entry: prepares the process, then calls program_main with a nil frame pointer.
-extern "C" [[noreturn]] void EXE_ENTRY();
+// Called by the processor's entry before the body runs (entry.cpp).
 extern "C" void EXE_ENTRY_PREPARE(uintptr_t stack_top);
-extern "C" void SYSRESETFPU();
-extern "C" void SYSINITFPU();  // SYSRESETFPU, and the SSE control word where SSE exists

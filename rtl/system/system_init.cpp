@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "arch/arch.h"
 #include "arguments.h"
 #include "console_handoff.h"
 #include "error_numbers.h"
@@ -12,6 +13,7 @@
 #include "lineinfo/lineinfo.h"
 #include "osapi.h"
 #include "sysfile/sysfile.h"
+#include "sysfile/sysfile_seek.h"
 #include "sysfile/sysos.h"
 #include "system.h"
 #include "text/text.h"

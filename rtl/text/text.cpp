@@ -6,9 +6,8 @@
 
 #include "error_numbers.h"
 #include "sysfile/sysfile.h"
-#include "system/system.h"
+#include "sysfile/sysfile_open.h"
 #include "text_mode.h"
-#include "unicode/widestr.h"
 
 namespace paramlab {
 

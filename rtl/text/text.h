@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "paramlab.h"
-#include "textrec.h"
 
 namespace paramlab {
 
@@ -20,10 +19,8 @@ extern constinit thread_local TEXTREC STDOUT;
 extern constinit thread_local TEXTREC STDERR;
 
 void ASSIGN(TEXTREC& file, const char16_t* name, int32_t name_length, TFILEENCODING encoding);
-void ASSIGN(TEXTREC& file, const char* name);
 void OPENSTDIO(TEXTREC& file, int32_t mode, uint32_t handle);
 void FLUSH(TEXTREC& file);
-void CLOSE(TEXTREC& file);
 
 // Puts count units into the buffer, handing it over each time it is full and more is to come: a
 // full buffer waits for the next write or line end. put(destination, first, n) stores units
@@ -68,12 +65,9 @@ inline int32_t LINEEND_LENGTH(const TEXTREC& file) {
 }
 
 void FILEREADFUNC(TEXTREC& file);
-void FILEWRITEFUNC(TEXTREC& file);
 void FILECLOSEFUNC(TEXTREC& file);
 // Opens a text file by name, for its MODE: FMINPUT, FMOUTPUT (created or truncated) or FMAPPEND.
 void FILEOPENFUNC(TEXTREC& file);
-void OPENTEXT(TEXTREC& file, int32_t mode);
-void REWRITE(TEXTREC& file);
 // The value of _PRIVATE of a record whose name was too long to hold; its open is refused.
 constexpr int32_t TEXTREC_NAME_REFUSED = 1;
 

@@ -1,6 +1,7 @@
 // Text files opened by name: the open slot that ASSIGN installs, OPENTEXT and REWRITE.
 #include "error_numbers.h"
 #include "sysfile/sysfile.h"
+#include "sysfile/sysfile_open.h"
 #include "text.h"
 
 namespace paramlab {

@@ -2,7 +2,7 @@
 #include "unicode.h"
 
 #include "error_numbers.h"
-#include "system/system.h"
+#include "paramlab.h"
 
 namespace paramlab {
 

@@ -9,8 +9,7 @@
 
 #include "error_numbers.h"
 #include "paramlab.h"
-#include "system/system.h"
-#include "text/text.h"
+#include "system/report.h"
 #include "unicode/widestr.h"
 
 using namespace paramlab;

@@ -3,7 +3,6 @@
 
 #include "numbers.h"
 #include "paramlab.h"
-#include "system/system.h"
 
 using namespace paramlab;
 

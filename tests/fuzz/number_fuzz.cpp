@@ -4,7 +4,6 @@
 #include <string>
 
 #include "number_oracle.h"
-#include "sysfile/sysfile.h"
 #include "text/text.h"
 #include "unicode/unicode.h"
 #include "unicode/widestr.h"

@@ -10,8 +10,7 @@
 #include <string>
 
 #include "error_numbers.h"
-#include "sysfile/sysfile.h"
-#include "sysfile/sysos.h"
+#include "sysfile/sysfile_seek.h"
 #include "text/text.h"
 #include "unicode/unicode.h"
 #include "unicode/widestr.h"

@@ -6,7 +6,6 @@
 
 #include "error_numbers.h"
 #include "number_oracle.h"
-#include "sysfile/sysfile.h"
 #include "text/text.h"
 #include "unicode/unicode.h"
 #include "unicode/widestr.h"

@@ -7,6 +7,7 @@
 
 #include "error_numbers.h"
 #include "sysfile/sysfile.h"
+#include "sysfile/sysfile_seek.h"
 #include "sysfile/sysos.h"
 #include "sysfile/utf8.h"
 #include "text/text.h"

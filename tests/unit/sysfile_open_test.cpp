@@ -8,6 +8,8 @@
 #include <string>
 
 #include "file_fixture.h"
+#include "sysfile/sysfile_open.h"
+#include "sysfile/sysfile_seek.h"
 
 namespace paramlab {
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "file_fixture.h"
+#include "sysfile/sysfile_seek.h"
 
 namespace paramlab {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "system/system.h"
+#include "arch/arch.h"
 
 extern "C" void SYSINITFPU() {
   SYSRESETFPU();
