@@ -9,10 +9,15 @@ namespace posix_layer {
 
 namespace {
 
+// The names of the calls, in the order of Call.
+#define PARAMLAB_INJECT_NAME_inject(name) #name,
+#define PARAMLAB_INJECT_NAME_no_inject(name)
 constexpr const char* names[] = {
-    "CloseHandle",         "CreateFileA",   "CreateFileW",    "GetFileType",      "MultiByteToWideChar",
-    "ReadConsoleW",        "ReadFile",      "SetFilePointer", "SetFilePointerEx", "SysAllocStringLen",
-    "WideCharToMultiByte", "WriteConsoleW", "WriteFile"};
+#define OSAPI_FUNCTION(module, injection, result, name, parameters) PARAMLAB_INJECT_NAME_##injection(name)
+#include "osapi_functions.inc"
+};
+#undef PARAMLAB_INJECT_NAME_no_inject
+#undef PARAMLAB_INJECT_NAME_inject
 static_assert(sizeof names / sizeof names[0] == static_cast<unsigned>(Call::count));
 
 struct Plan {

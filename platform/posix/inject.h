@@ -6,23 +6,17 @@
 
 namespace posix_layer {
 
-// The functions whose calls can be made to fail; names as the tests write them.
+// The functions whose calls can be made to fail: the `inject` lines of osapi_functions.inc, under
+// their Windows names, which the tests write too.
+#define PARAMLAB_INJECT_CALL_inject(name) name,
+#define PARAMLAB_INJECT_CALL_no_inject(name)
 enum class Call : unsigned {
-  CloseHandle,
-  CreateFileA,
-  CreateFileW,
-  GetFileType,
-  MultiByteToWideChar,
-  ReadConsoleW,
-  ReadFile,
-  SetFilePointer,
-  SetFilePointerEx,
-  SysAllocStringLen,
-  WideCharToMultiByte,
-  WriteConsoleW,
-  WriteFile,
+#define OSAPI_FUNCTION(module, injection, result, name, parameters) PARAMLAB_INJECT_CALL_##injection(name)
+#include "osapi_functions.inc"
   count
 };
+#undef PARAMLAB_INJECT_CALL_no_inject
+#undef PARAMLAB_INJECT_CALL_inject
 
 #if defined(PARAMLAB_INJECT)
 // Counts a call; the error it is to fail with, or 0 to go on. The environment chooses the failure:

@@ -19,8 +19,6 @@ add_executable(posix_layer_tests
 )
 # The layer's private headers (handle encoding, the UTF-8 codec, the command-line join).
 target_include_directories(posix_layer_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../platform/posix)
-target_compile_definitions(posix_layer_tests PRIVATE
-  POSIX_WINAPI_HEADER="${CMAKE_CURRENT_LIST_DIR}/../../platform/include/posix_winapi.h")
 target_link_libraries(posix_layer_tests PRIVATE paramlab_platform GTest::gtest_main util)
 # The tests that hold the layer against the runtime see the runtime's headers too, and only they.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/arguments_test.cpp PROPERTIES

@@ -1,9 +1,6 @@
 // The Linux layer's modules: the system libraries by name, and its functions by their Windows names.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-#include <regex>
 #include <string>
 
 #include "osapi.h"
@@ -96,27 +93,22 @@ TEST(PosixModule, RejectsHandlesOfNoLibrary) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
 }
 
-// Every function the interface header declares can be looked up in the library its section names
-// ("// kernel32: ...", "// user32: ...", "// oleaut32: ..."), so a new declaration cannot be
-// forgotten in the layer's table.
+// Every function of the table the interface is declared from is found, under its name, in the library
+// its line gives, and is that function.
 TEST(PosixModule, FindsEveryDeclaredFunction) {
-  std::ifstream header(POSIX_WINAPI_HEADER);
-  ASSERT_TRUE(header) << POSIX_WINAPI_HEADER;
-  std::regex section(R"(^// (kernel32|user32|oleaut32):)");
-  std::regex declaration(R"(WINAPI\s+(\w+)\s*\()");
-  std::string library, line;
-  int found = 0;
-  while (std::getline(header, line)) {
-    std::smatch m;
-    if (std::regex_search(line, m, section)) library = m[1];
-    if (!std::regex_search(line, m, declaration)) continue;
-    ++found;
-    std::string name = m[1];
-    SCOPED_TRACE(name + " in " + library);
-    ASSERT_FALSE(library.empty());
-    EXPECT_NE(GetProcAddress(GetModuleHandleA(library.c_str()), name.c_str()), nullptr);
+  struct Line {
+    const char* library;
+    const char* name;
+    FARPROC function;
+  };
+  const Line lines[] = {
+#define OSAPI_FUNCTION(module, injection, result, name, parameters) {#module, #name, address(name)},
+#include "osapi_functions.inc"
+  };
+  for (const Line& line : lines) {
+    SCOPED_TRACE(std::string(line.name) + " in " + line.library);
+    EXPECT_EQ(GetProcAddress(GetModuleHandleA(line.library), line.name), line.function);
   }
-  EXPECT_GT(found, 20);
 }
 
 }  // namespace
