@@ -12,7 +12,6 @@
 #include "osapi.h"
 #include "sysfile_seek.h"
 #include "sysos.h"
-#include "text/text.h"
 #include "unicode/ascii.h"
 #include "unicode/unicode.h"
 #include "unicode/widestr.h"

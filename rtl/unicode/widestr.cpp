@@ -6,7 +6,6 @@
 #include "error_numbers.h"
 #include "osapi.h"
 #include "sysfile/sysos.h"
-#include "text/text.h"
 #include "unicode.h"
 
 namespace paramlab {

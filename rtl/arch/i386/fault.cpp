@@ -3,8 +3,8 @@
 // so that the report's backtrace still begins with that caller.
 #include <cstring>
 
+#include "arch/arch.h"
 #include "error_numbers.h"
-#include "system/fault.h"
 
 namespace paramlab {
 

@@ -3,7 +3,7 @@
 // gives the backtrace from its caller.
 #include <unwind.h>
 
-#include "system/fault.h"
+#include "arch/arch.h"
 
 namespace paramlab {
 
