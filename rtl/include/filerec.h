@@ -17,8 +17,14 @@ struct FILEREC {
   char16_t NAME[FILERECNAMELENGTH];
 };
 
-// FILEMODE: its low two bits give an untyped open's access (0 read, 1 write, 2 both), these bits
-// its sharing for every open by name. Initially 2: read and write, shared with no one.
+// FILEMODE: its low two bits give an untyped open's access, the bits above them its sharing for
+// every open by name. Initially file_access::read_write, shared with no one.
+namespace file_access {
+constexpr uint8_t read = 0;
+constexpr uint8_t write = 1;
+constexpr uint8_t read_write = 2;
+constexpr uint8_t bits = 3;  // the access bits; 3 itself names no access and is refused
+}  // namespace file_access
 constexpr uint8_t FMSHARECOMPAT = 0;
 constexpr uint8_t FMSHAREEXCLUSIVE = 16;
 constexpr uint8_t FMSHAREDENYWRITE = 32;

@@ -13,7 +13,7 @@
 
 namespace paramlab {
 
-uint8_t FILEMODE = 2;
+uint8_t FILEMODE = file_access::read_write;
 
 bool store_name(char16_t (&NAME)[TEXTRECNAMELENGTH], const char16_t* name, int32_t length) {
   std::fill(std::begin(NAME), std::end(NAME), u'\0');
@@ -74,16 +74,16 @@ void DO_OPEN(uint32_t& HANDLE, int32_t& MODE, char16_t* P, int32_t FLAGS) {
   else if (FILEMODE & FMSHAREDENYNONE) share = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
   DWORD access;
-  switch (FLAGS & 3) {
-    case 0:
+  switch (FLAGS & file_access::bits) {
+    case file_access::read:
       MODE = FMINPUT;
       access = GENERIC_READ;
       break;
-    case 1:
+    case file_access::write:
       MODE = FMOUTPUT;
       access = GENERIC_WRITE;
       break;
-    case 2:
+    case file_access::read_write:
       MODE = FMINOUT;
       access = GENERIC_READ | GENERIC_WRITE;
       break;

@@ -7,8 +7,8 @@
 
 namespace paramlab {
 
-// Opening by name. The flags: access in the low two bits (0 read, 1 write, 2 both), 0x100 append,
-// 0x1000 create or truncate, 0x10000 the record is not closed first.
+// Opening by name. The flags: the access in the low two bits (file_access, as in FILEMODE), 0x100
+// append, 0x1000 create or truncate, 0x10000 the record is not closed first.
 constexpr int32_t OPEN_APPEND = 0x100;
 constexpr int32_t OPEN_CREATE = 0x1000;
 constexpr int32_t OPEN_NO_CLOSE = 0x10000;

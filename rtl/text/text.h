@@ -10,6 +10,8 @@ namespace paramlab {
 extern TTEXTLINEBREAKSTYLE DEFAULTTEXTLINEBREAKSTYLE;
 extern const char16_t LINEENDING[2];
 extern bool CTRLZMARKSEOF;
+// Ctrl+Z, which ends the input where CTRLZMARKSEOF is set (and is a blank between numbers).
+constexpr char16_t CTRL_Z = 26;
 
 // Per-thread state is constant-initialised, so that every access is one thread-relative load.
 extern constinit thread_local TEXTREC INPUT;
@@ -75,6 +77,9 @@ constexpr int32_t TEXTREC_NAME_REFUSED = 1;
 bool NEXTCHAR(TEXTREC& F, char16_t* S, int32_t& S_LEN);
 bool IGNORESPACES(TEXTREC& F);
 void READNUMERIC(TEXTREC& F, char16_t* S, int32_t& S_LEN);
+// CODE is 0 for a number, else the place of the first character that is not one; a token too long
+// for any string val_sint reads gives CODE_TOKEN_TOO_LONG, a place past every character.
+constexpr int32_t CODE_TOKEN_TOO_LONG = 256;
 int32_t val_sint_wide(int32_t DESTSIZE, const char16_t* S, int32_t S_LEN, int32_t& CODE);
 int32_t val_sint(int32_t DESTSIZE, const ShortString& S, int32_t& CODE);
 int32_t INITVAL(const ShortString& S, bool& NEGATIV, uint8_t& BASE);

@@ -20,9 +20,9 @@ void NAMEDFILECLOSEFUNC(TEXTREC& file) {
 void FILEOPENFUNC(TEXTREC& file) {
   int32_t flags;
   switch (file.MODE) {
-    case FMINPUT: flags = OPEN_NO_CLOSE; break;
-    case FMOUTPUT: flags = OPEN_NO_CLOSE | OPEN_CREATE | 1; break;
-    case FMAPPEND: flags = OPEN_NO_CLOSE | OPEN_APPEND | 1; break;
+    case FMINPUT: flags = OPEN_NO_CLOSE | file_access::read; break;
+    case FMOUTPUT: flags = OPEN_NO_CLOSE | OPEN_CREATE | file_access::write; break;
+    case FMAPPEND: flags = OPEN_NO_CLOSE | OPEN_APPEND | file_access::write; break;
     default: INOUTRES = io_result::file_not_assigned; return;
   }
   if (file._PRIVATE == TEXTREC_NAME_REFUSED) {

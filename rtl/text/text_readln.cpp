@@ -7,7 +7,7 @@ namespace paramlab {
 namespace {
 
 inline bool buffer_empty(const TEXTREC& f) { return f.BUFPOS >= f.BUFEND; }
-inline bool at_ctrlz(const TEXTREC& f) { return CTRLZMARKSEOF && f.BUFPTR[f.BUFPOS] == 26; }
+inline bool at_ctrlz(const TEXTREC& f) { return CTRLZMARKSEOF && f.BUFPTR[f.BUFPOS] == CTRL_Z; }
 
 // Refills an empty buffer; false when the input has ended (then the file is flushed if it asks to be).
 bool refill(TEXTREC& f) {

@@ -21,7 +21,7 @@ constexpr int32_t TOKEN_LIMIT = 255;
 constexpr uint32_t MAXSINTVALUE = 2147483647u;
 constexpr uint32_t MAXUINTVALUE = 4294967295u;
 
-inline bool at_end(const TEXTREC& f) { return f.BUFPOS >= f.BUFEND || (CTRLZMARKSEOF && f.BUFPTR[f.BUFPOS] == 26); }
+inline bool at_end(const TEXTREC& f) { return f.BUFPOS >= f.BUFEND || (CTRLZMARKSEOF && f.BUFPTR[f.BUFPOS] == CTRL_Z); }
 inline bool is_blank(char16_t c) { return c <= 32; }
 inline void refill(TEXTREC& f) { f.INOUTFUNC(f); }
 
@@ -37,7 +37,7 @@ inline bool skip_blanks(TEXTREC& F) {
     const int32_t end = F.BUFEND;
     for (int32_t pos = F.BUFPOS; pos < end; ++pos) {
       char16_t c = buffer[pos];
-      if (!is_blank(c) || (ctrlz_ends && c == 26)) {
+      if (!is_blank(c) || (ctrlz_ends && c == CTRL_Z)) {
         F.BUFPOS = pos;
         return true;
       }
@@ -60,7 +60,7 @@ inline bool skip_blanks(TEXTREC& F) {
       if (S_LEN < TOKEN_LIMIT) S[S_LEN++] = buffer[pos];
       ++pos;
       if (pos >= end) break;
-      // A blank ends the token; Ctrl+Z, code 26, is one.
+      // A blank ends the token; Ctrl+Z is one.
       if (S_LEN >= TOKEN_LIMIT || is_blank(buffer[pos])) {
         F.BUFPOS = pos;
         return;
@@ -227,7 +227,7 @@ void read_text_sint(TEXTREC& F, int32_t& L) {
     const int32_t end = F.BUFEND;
     int32_t pos = F.BUFPOS;
     // Ctrl+Z, where it marks the end, is the general route's to judge.
-    while (pos < end && is_blank(buffer[pos]) && buffer[pos] != 26) ++pos;
+    while (pos < end && is_blank(buffer[pos]) && buffer[pos] != CTRL_Z) ++pos;
     if (pos < end) {
       if (int32_t length = short_decimal_in_buffer(F, pos, L)) {
         F.BUFPOS = pos + length;
@@ -240,7 +240,7 @@ void read_text_sint(TEXTREC& F, int32_t& L) {
 
 int32_t val_sint_wide(int32_t DESTSIZE, const char16_t* S, int32_t S_LEN, int32_t& CODE) {
   if (S_LEN > TOKEN_LIMIT) {
-    CODE = 256;
+    CODE = CODE_TOKEN_TOO_LONG;
     return 0;
   }
   ShortString s;

@@ -19,7 +19,7 @@ class NamedFileTest : public ::testing::Test {
   void SetUp() override {
     INOUTRES = 0;
     ERRNO = 0;
-    FILEMODE = 2;
+    FILEMODE = file_access::read_write;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = std::filesystem::temp_directory_path() /
            ("paramlab-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" + run_tag());
@@ -28,7 +28,7 @@ class NamedFileTest : public ::testing::Test {
   }
   void TearDown() override {
     INOUTRES = 0;
-    FILEMODE = 2;
+    FILEMODE = file_access::read_write;
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
   }

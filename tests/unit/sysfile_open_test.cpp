@@ -14,9 +14,9 @@
 namespace paramlab {
 namespace {
 
-constexpr int32_t READ = OPEN_NO_CLOSE;                             // what a text file opens for input with
-constexpr int32_t REWRITE_FLAGS = OPEN_NO_CLOSE | OPEN_CREATE | 1;  // for output
-constexpr int32_t APPEND = OPEN_NO_CLOSE | OPEN_APPEND | 1;         // for append
+constexpr int32_t READ = OPEN_NO_CLOSE | file_access::read;  // what a text file opens for input with
+constexpr int32_t REWRITE_FLAGS = OPEN_NO_CLOSE | OPEN_CREATE | file_access::write;  // for output
+constexpr int32_t APPEND = OPEN_NO_CLOSE | OPEN_APPEND | file_access::write;         // for append
 
 std::u16string wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
@@ -61,7 +61,7 @@ TEST_F(DoOpen, EmptyNameGivesTheStandardHandlesAndCreatesNothing) {
   } cases[] = {
       {READ, 0x1230, FMINPUT},
       {REWRITE_FLAGS, 0x4560, FMOUTPUT},
-      {OPEN_NO_CLOSE | 2, 0x4560, FMINOUT},
+      {OPEN_NO_CLOSE | file_access::read_write, 0x4560, FMINOUT},
   };
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(dir_);
@@ -139,7 +139,7 @@ TEST_F(DoOpen, FailuresGiveTheResultCodesOfTheSystem) {
       {"missing directory", path("nodir/f"), REWRITE_FLAGS, ERROR_PATH_NOT_FOUND},
       {"directory as a file", dir_.string(), READ, io_result::access_denied},
       {"denied access", denied, REWRITE_FLAGS, io_result::access_denied},
-      {"access code 3", path("readonly"), OPEN_NO_CLOSE | 3, io_result::invalid_access_code},
+      {"access code 3", path("readonly"), OPEN_NO_CLOSE | file_access::bits, io_result::invalid_access_code},
   };
   for (const auto& c : cases) {
     Record r;
@@ -180,10 +180,11 @@ TEST_F(DoOpen, TheSelectedCreateFileGetsAccessSharingCreationAndAnInheritableRec
     uint8_t filemode;
     DWORD access, share, creation;
   } cases[] = {
-      {READ, 2, GENERIC_READ, 0, OPEN_EXISTING},
+      {READ, file_access::read_write, GENERIC_READ, 0, OPEN_EXISTING},
       {REWRITE_FLAGS, FMSHAREDENYWRITE, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS},
       {APPEND, FMSHAREDENYNONE, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING},
-      {OPEN_NO_CLOSE | 2, FMSHARECOMPAT, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING},
+      {OPEN_NO_CLOSE | file_access::read_write, FMSHARECOMPAT, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+       OPEN_EXISTING},
   };
   for (const auto& c : cases) {
     FILEMODE = c.filemode;
@@ -214,10 +215,11 @@ TEST_F(DoOpen, SharingFollowsFileMode) {
     uint8_t first, second;
     uint16_t code;
   } cases[] = {
-      {2, 2, io_result::access_denied},  // the initial mode shares with no one
+      {file_access::read_write, file_access::read_write,
+       io_result::access_denied},  // the initial mode shares with no one
       {FMSHAREEXCLUSIVE, FMSHAREDENYNONE, io_result::access_denied},
-      {FMSHAREDENYREAD, FMSHAREDENYNONE, io_result::access_denied},  // has the exclusive bit
-      {FMSHAREDENYNONE, 2, io_result::access_denied},                // an unshared open after a sharing one
+      {FMSHAREDENYREAD, FMSHAREDENYNONE, io_result::access_denied},          // has the exclusive bit
+      {FMSHAREDENYNONE, file_access::read_write, io_result::access_denied},  // an unshared open after a sharing one
       {FMSHAREDENYWRITE, FMSHAREDENYWRITE, 0},
       {FMSHAREDENYNONE, FMSHAREDENYNONE, 0},
       {FMSHARECOMPAT, FMSHARECOMPAT, 0},
@@ -232,7 +234,7 @@ TEST_F(DoOpen, SharingFollowsFileMode) {
   }
   // A refused rewrite truncates nothing in the Linux layer, which takes the share lock first
   // (under Wine the refused open has already emptied the file); once the file is closed it opens again.
-  FILEMODE = 2;
+  FILEMODE = file_access::read_write;
   ASSERT_EQ(open(a, path("f"), READ), 0);
   EXPECT_EQ(open(b, path("f"), REWRITE_FLAGS), io_result::access_denied);
   if (os_path_separator == u'/') {

@@ -284,7 +284,7 @@ TEST_F(TextByName, ClosingAFileOnADeviceClosesItsHandle) {
   EXPECT_EQ(GetFileType(os_handle(written)), static_cast<DWORD>(FILE_TYPE_UNKNOWN));
 
   FILEREC u{};
-  FILEMODE = 0;  // read
+  FILEMODE = file_access::read;
   ASSIGN(u, device);
   RESET(u, 1);
   ASSERT_EQ(result(), 0);

@@ -210,7 +210,7 @@ TEST(ValSint, NarrowDestinationsSignExtendOtherBases) {
   EXPECT_EQ(code, 3) << "the position of the offending character";
   std::u16string big(256, u'1');
   EXPECT_EQ(val_sint_wide(4, big.data(), 256, code), 0);
-  EXPECT_EQ(code, 256);
+  EXPECT_EQ(code, CODE_TOKEN_TOO_LONG);
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST_F(Untyped, OperationsCheckTheMode) {
     c.call(f);
     EXPECT_EQ(result(), io_result::file_not_open) << c.what << " on a closed file";
   }
-  FILEMODE = 1;  // write only
+  FILEMODE = file_access::write;
   RESET(f, 1);
   ASSERT_EQ(result(), 0);
   BLOCKREAD(f, buffer, 1, done);
@@ -217,7 +217,7 @@ TEST_F(Untyped, SizeOfAPipeIsNoRecordsAndAnError) {
   ASSERT_TRUE(CreatePipe(&r, &w, nullptr, 0));
   const uint32_t saved = STDINPUTHANDLE;
   STDINPUTHANDLE = os_handle_value(r);
-  FILEMODE = 0;  // read
+  FILEMODE = file_access::read;
   ASSIGN(f, "");
   RESET(f, 1);
   ASSERT_EQ(result(), 0);
@@ -244,7 +244,7 @@ TEST_F(Untyped, RecordsFromAPipeAreNotCutBetweenReads) {
     WriteFile(w, "defghij", 7, &m, nullptr);
     CloseHandle(w);
   });
-  FILEMODE = 0;  // read
+  FILEMODE = file_access::read;
   ASSIGN(f, "");
   RESET(f, 4);
   ASSERT_EQ(result(), 0);
