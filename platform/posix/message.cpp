@@ -7,6 +7,7 @@
 // reads and writes itself.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,9 +16,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,9 +33,40 @@ namespace {
 constexpr uint32_t kind_broadcast_query = 1;
 constexpr uint32_t kind_sent_message = 2;
 
-// How long a listener may take to take a message, and to answer it. A window procedure that never
-// returns would hold the sender for ever; the exit of a program must not hang on one.
-constexpr int answer_seconds = 5;
+// A program sends window messages only as it ends, and its exit must not hang on listeners: one
+// listener may take this long to take a message and answer it, and all of them together this long
+// from the first message on. A listener that let its time run out is not asked again.
+constexpr auto answer_time = std::chrono::seconds(5);
+constexpr auto all_answers_time = std::chrono::seconds(10);
+
+using Clock = std::chrono::steady_clock;
+
+struct Waiting {
+  std::mutex mutex;
+  bool started = false;
+  Clock::time_point deadline;
+  std::vector<uint32_t> silent;  // listeners that did not answer in time
+};
+Waiting waiting;
+
+// The time this message may wait for `handle`: at most answer_time, never past the deadline, and
+// none for a listener that was silent before. Starts the deadline with the first message.
+Clock::duration wait_allowed(uint32_t handle) {
+  std::lock_guard<std::mutex> guard(waiting.mutex);
+  Clock::time_point now = Clock::now();
+  if (!waiting.started) {
+    waiting.started = true;
+    waiting.deadline = now + all_answers_time;
+  }
+  if (std::find(waiting.silent.begin(), waiting.silent.end(), handle) != waiting.silent.end())
+    return Clock::duration::zero();
+  return std::clamp<Clock::duration>(waiting.deadline - now, Clock::duration::zero(), answer_time);
+}
+
+void mark_silent(uint32_t handle) {
+  std::lock_guard<std::mutex> guard(waiting.mutex);
+  waiting.silent.push_back(handle);
+}
 
 // A descriptor closed when it goes out of scope.
 struct Descriptor {
@@ -113,19 +147,38 @@ void put_word(unsigned char* p, uint32_t value) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
+// Waits up to `until` for the answer on peer; false when it does not come in time.
+bool await_answer(int peer, Clock::time_point until) {
+  for (;;) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd ready{peer, POLLIN, 0};
+    int n = poll(&ready, 1, static_cast<int>(left));
+    if (n > 0) return true;
+    if (n < 0 && errno != EINTR) return false;
+  }
+}
+
 // Connects to the listener `handle` in the directory, and when it runs as this user, lets it reach
-// this process's memory, sends the request and waits for its answer.
+// this process's memory, sends the request and waits for its answer as long as wait_allowed says.
 Delivery deliver(int directory, uint32_t handle, const uint32_t (&words)[6], int32_t& result) {
+  Clock::duration allowed = wait_allowed(handle);
+  if (allowed <= Clock::duration::zero()) return Delivery::not_answered;
+  Clock::time_point until = Clock::now() + allowed;
   Descriptor peer(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
   if (peer.fd < 0) return Delivery::unreachable;
-  timeval limit{answer_seconds, 0};
+  // A listener whose queue of connections is full holds the connect until it takes one.
+  auto usec = std::chrono::ceil<std::chrono::microseconds>(allowed).count();
+  timeval limit{static_cast<time_t>(usec / 1000000), static_cast<suseconds_t>(usec % 1000000)};
   setsockopt(peer.fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-  setsockopt(peer.fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d/%u", directory, handle);
-  if (connect(peer.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-    return errno == EAGAIN || errno == EINPROGRESS ? Delivery::not_answered : Delivery::unreachable;
+  if (connect(peer.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (errno != EAGAIN && errno != EINPROGRESS && errno != EINTR) return Delivery::unreachable;
+    mark_silent(handle);
+    return Delivery::not_answered;
+  }
   ucred credentials{};
   socklen_t size = sizeof credentials;
   if (getsockopt(peer.fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || credentials.uid != geteuid())
@@ -135,13 +188,14 @@ Delivery deliver(int directory, uint32_t handle, const uint32_t (&words)[6], int
   // Where only a parent may read another process's memory, this listener may, while it answers.
   prctl(PR_SET_PTRACER, static_cast<unsigned long>(credentials.pid), 0, 0, 0);
   unsigned char answer[4];
-  ssize_t sent = send(peer.fd, request, sizeof request, MSG_NOSIGNAL);
   ssize_t got = -1;
-  if (sent == static_cast<ssize_t>(sizeof request)) {
-    do got = recv(peer.fd, answer, sizeof answer, 0);
-    while (got < 0 && errno == EINTR);
+  bool in_time = true;
+  if (send(peer.fd, request, sizeof request, MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(sizeof request)) {
+    in_time = await_answer(peer.fd, until);
+    if (in_time) got = recv(peer.fd, answer, sizeof answer, MSG_DONTWAIT);
   }
   prctl(PR_SET_PTRACER, 0, 0, 0, 0);
+  if (!in_time) mark_silent(handle);
   if (got != static_cast<ssize_t>(sizeof answer)) return Delivery::not_answered;
   result = static_cast<int32_t>(answer[0] | answer[1] << 8 | answer[2] << 16 | static_cast<uint32_t>(answer[3]) << 24);
   return Delivery::answered;
@@ -157,8 +211,9 @@ bool word_of(intptr_t value, uint32_t& word) {
 }  // namespace
 
 // Emulates BroadcastSystemMessageA to applications: asks the listeners of this user in ascending
-// handle order, skipping those it cannot reach and those that do not answer in time, and with
-// BSF_QUERY stops at the first that answers BROADCAST_QUERY_DENY (result 0). No directory is no
+// handle order, skipping those it cannot reach and those that do not answer in time (5 s each, 10 s
+// for all messages of the process together), and with BSF_QUERY stops at the first that answers
+// BROADCAST_QUERY_DENY (result 0). No directory is no
 // listener (result 1); a directory with the wrong owner or mode is not used (-1, error 5), nor
 // are parameters without a 32-bit form (-1, error 87). Leaves out the other flags and recipients.
 LONG WINAPI BroadcastSystemMessageA(DWORD flags, LPDWORD lpInfo, UINT Msg, WPARAM wParam, LPARAM lParam) {
@@ -186,9 +241,10 @@ LONG WINAPI BroadcastSystemMessageA(DWORD flags, LPDWORD lpInfo, UINT Msg, WPARA
   return 1;
 }
 
-// Emulates SendMessageA to a listener of this user: waits for its answer and returns it. A window
-// that is not there, not this user's, or a handle without a 32-bit form fails with 1400; one that
-// does not answer in time with 1460; both return 0. Leaves out every window but listeners.
+// Emulates SendMessageA to a listener of this user: waits for its answer, within the time limits of
+// BroadcastSystemMessageA, and returns it. A window that is not there, not this user's, or a handle
+// without a 32-bit form fails with 1400; one that does not answer in time with 1460; both return 0. Leaves out every
+// window but listeners.
 LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   uint32_t w, l;
   uintptr_t window = reinterpret_cast<uintptr_t>(hWnd);

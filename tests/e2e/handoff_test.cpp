@@ -2,6 +2,8 @@
 // platform.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <thread>
@@ -31,6 +34,7 @@ using test::OutputTo;
 using test::PtySession;
 
 constexpr uint32_t nobody = 65534;
+constexpr int32_t query_deny = 0x424D5144;  // the answer that takes the console
 
 // A runtime directory of the test's own (XDG_RUNTIME_DIR on Linux), so that the listeners of
 // tests running side by side never meet.
@@ -108,10 +112,25 @@ class Listener {
   ~Listener() {
     if (pid_ <= 0) return;
     kill(pid_, p_.wine ? SIGKILL : SIGTERM);
+    kill(pid_, SIGCONT);  // a stopped listener takes the signal only once it runs
     waitpid(pid_, nullptr, 0);
   }
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
+
+  pid_t pid() const { return pid_; }
+  void stop() const { kill(pid_, SIGSTOP); }
+  void resume() const { kill(pid_, SIGCONT); }
+
+  // Waits until the notes hold `text`; false when they do not within the safety time-out.
+  bool wait_for_note(const std::string& text) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (notes().find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
 
   // The notes with their line ends as LF (the Windows listener writes CR LF).
   std::string notes() const {
@@ -359,16 +378,77 @@ TEST(WindowsHandoff, RedirectedOutputIsNotOnTheScreen) { run_redirected_in_termi
 TEST(LinuxHandoff, NoTerminalNoScreen) { run_without_terminal(linux_platform()); }
 TEST(WindowsHandoff, NoTerminalNoScreen) { run_without_terminal(windows_platform()); }
 
-// A listener that never answers holds each query only until the sender's time-out.
-TEST(LinuxHandoff, AListenerThatNeverAnswersDoesNotHoldTheExit) {
+// Listeners that never answer hold the exit for one deadline in all, however many there are: a
+// stopped one and four that accept and stay silent. The program ends with its own exit code, each
+// listener is asked at most once, and the stopped one, resumed, drops the query its sender gave up.
+// Without the deadline the exit would take 50 s, past the run's safety time-out of 30 s.
+TEST(LinuxHandoff, SilentListenersHoldTheExitForOneDeadlineInAll) {
   RuntimeDir dir;
-  Listener listener(linux_platform(), dir, "mute");
-  test::Command command = linux_platform().command("stepwise");
+  Listener stopped(linux_platform(), dir, "first", {"--handle", "2"});
+  std::vector<std::unique_ptr<Listener>> mute;
+  for (const char* handle : {"3", "4", "5", "6"})
+    mute.push_back(
+        std::make_unique<Listener>(linux_platform(), dir, "mute", std::vector<std::string>{"--handle", handle}));
+  stopped.stop();
+  test::Command command = linux_platform().child("halt3");
   command.env.push_back({"XDG_RUNTIME_DIR", dir.path()});
-  test::RunResult r = test::run_redirected(command, InputFrom::bytes("\n"), OutputTo::pipe());
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(briefs(listener.messages()), (std::vector<std::string>{"C333 no answer", "C336 no answer"}))
-      << listener.notes();
+  test::RunResult r = test::run_redirected(command, InputFrom::dev_null(), OutputTo::pipe());
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_EQ(r.out, "before halt\r\n");
+  for (const auto& m : mute) {
+    std::vector<std::string> heard = briefs(m->messages());
+    EXPECT_TRUE(heard.empty() || heard == std::vector<std::string>{"C333 no answer"}) << m->notes();
+  }
+  stopped.resume();
+  EXPECT_TRUE(stopped.wait_for_note("-> dropped: the sender no longer waits")) << stopped.notes();
+  EXPECT_EQ(stopped.notes().find("deny"), std::string::npos) << stopped.notes();
+}
+
+// The listener writes its handle only into the sender of a query that still waits for the answer:
+// not into a process the query names when another sent it, not after the sender gave up.
+TEST(LinuxHandoff, TheListenerTakesOnlyASenderThatStillWaits) {
+  RuntimeDir dir;
+  Listener listener(linux_platform(), dir, "first", {"--handle", "10"});
+  // The records, below 4 GiB as a program's are, and shared with the process the second case names.
+  void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+  ASSERT_NE(page, MAP_FAILED);
+  auto* records = static_cast<volatile uint32_t*>(page);
+  pid_t named = fork();
+  if (named == 0) {
+    prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+    pause();
+    _exit(0);
+  }
+  prctl(PR_SET_PTRACER, static_cast<unsigned long>(listener.pid()), 0, 0, 0);
+  // Sends 0xC333 for the record at `index` naming `pid`; the answer, or none when `give_up`.
+  auto query = [&](uint32_t pid, int index, bool give_up) -> std::optional<int32_t> {
+    int s = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s/10", dir.windows().c_str());
+    EXPECT_EQ(connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const uint32_t record = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(records + 2 * index));
+    const uint32_t words[6] = {0xC333, pid, record, static_cast<uint32_t>(getpid()), static_cast<uint32_t>(gettid()),
+                               1};
+    EXPECT_EQ(send(s, words, sizeof words, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof words));
+    std::optional<int32_t> answer;
+    int32_t got;
+    if (!give_up && recv(s, &got, sizeof got, 0) == static_cast<ssize_t>(sizeof got)) answer = got;
+    close(s);
+    return answer;
+  };
+  listener.stop();
+  EXPECT_EQ(query(static_cast<uint32_t>(getpid()), 0, true), std::nullopt);
+  listener.resume();
+  EXPECT_TRUE(listener.wait_for_note("-> dropped: the sender no longer waits")) << listener.notes();
+  EXPECT_EQ(records[1], 0u) << "a stale query took the console";
+  EXPECT_EQ(query(static_cast<uint32_t>(named), 1, false), 0) << "a query naming another process passes";
+  EXPECT_EQ(records[3], 0u) << "the handle went into a process the message alone named";
+  EXPECT_EQ(query(static_cast<uint32_t>(getpid()), 2, false), query_deny);
+  EXPECT_EQ(records[5], 10u) << "the sender that waits is taken";
+  kill(named, SIGKILL);
+  waitpid(named, nullptr, 0);
+  munmap(page, 4096);
 }
 
 // A broadcast asks the listeners in ascending order of their handles, passes over a socket nobody

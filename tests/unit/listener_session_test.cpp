@@ -65,4 +65,24 @@ TEST(ListenerSession, ReadsEachScreenFromTheProgramThatSentIt) {
   std::fclose(out);
 }
 
+// Where the sender is known, a query naming another process is let pass and writes nothing, at the
+// first query as at the second (which names the process its 0xC336 gave).
+TEST(ListenerSession, TakesOnlyTheProcessThatSentTheQuery) {
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  TwoPrograms memory;
+  listener::Options first, second;
+  second.take = listener::Take::second;
+  listener::Session at_first(first, 9, out, memory), at_second(second, 9, out, memory);
+  bool done = false;
+  EXPECT_EQ(at_first.answer(0xC333, 200, 0x3000, 100, done), 0);
+  EXPECT_EQ(at_second.answer(0xC336, 1, 200, 100, done), listener::query_deny);
+  EXPECT_EQ(at_second.answer(0xC333, 1, 0x3000, 100, done), 0);
+  EXPECT_TRUE(memory.writes.empty());
+  EXPECT_EQ(at_second.answer(0xC336, 1, 100, 100, done), listener::query_deny);
+  EXPECT_EQ(at_second.answer(0xC333, 1, 0x3000, 100, done), listener::query_deny);
+  EXPECT_EQ(memory.writes, (std::vector<std::pair<uint32_t, uint32_t>>{{100, 0x3004}}));
+  std::fclose(out);
+}
+
 }  // namespace

@@ -47,8 +47,9 @@ class Session {
       : options_(options), own_handle_(own_handle), out_(out), memory_(memory) {}
 
   // The answer to one message; done is set when the listener is to end (once, after a screen).
-  // sender: the process that sent it, where the platform tells (Linux), else 0; the screen is read
-  // from it, so that programs that end at the same time each hand over their own.
+  // sender: the process that sent it, where the platform tells (Linux), else 0; a query is taken
+  // only when it names its sender, and the screen is read from the sender, so that programs that
+  // end at the same time each hand over their own.
   int32_t answer(uint32_t message, uint32_t wparam, uint32_t lparam, uint32_t sender, bool& done);
 
  private:

@@ -1,5 +1,6 @@
 // The listener on Linux: a socket in the user's window directory, and the program's memory through process_vm_*.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -16,13 +17,24 @@
 
 namespace {
 
+// True while the sender on peer still waits for its answer: it has neither closed the connection
+// nor shut it down. A sender that gave up may have ended, and its process id may be another's now.
+bool still_waiting(int peer) {
+  pollfd state{peer, POLLRDHUP, 0};
+  return poll(&state, 1, 0) == 0;
+}
+
+// The memory of the sender on `peer`, reached only while it still waits for the answer.
 class ProcessMemory : public listener::Memory {
  public:
+  int peer = -1;
   bool write(uint32_t pid, uint32_t address, const void* data, size_t size) override {
+    if (!still_waiting(peer)) return false;
     iovec local{const_cast<void*>(data), size}, remote{reinterpret_cast<void*>(static_cast<uintptr_t>(address)), size};
     return process_vm_writev(static_cast<pid_t>(pid), &local, 1, &remote, 1, 0) == static_cast<ssize_t>(size);
   }
   bool read(uint32_t pid, uint32_t address, void* data, size_t size) override {
+    if (!still_waiting(peer)) return false;
     iovec local{data, size}, remote{reinterpret_cast<void*>(static_cast<uintptr_t>(address)), size};
     return process_vm_readv(static_cast<pid_t>(pid), &local, 1, &remote, 1, 0) == static_cast<ssize_t>(size);
   }
@@ -112,12 +124,17 @@ int main(int argc, char** argv) {
       close(peer);
       continue;
     }
-    if (options.take == listener::Take::mute) {
-      std::fprintf(out, "message 0x%04X wParam %u lParam %u -> no answer\n", word(request), word(request + 4),
-                   word(request + 8));
+    // A query whose sender has given up (this listener was stopped, or slow) is dropped unanswered;
+    // a mute listener's connection stays open and unanswered.
+    bool stale = !still_waiting(peer);
+    if (stale || options.take == listener::Take::mute) {
+      std::fprintf(out, "message 0x%04X wParam %u lParam %u -> %s\n", word(request), word(request + 4),
+                   word(request + 8), stale ? "dropped: the sender no longer waits" : "no answer");
       std::fflush(out);
-      continue;  // the connection stays open and unanswered
+      if (stale) close(peer);
+      continue;
     }
+    memory.peer = peer;
     bool done = false;
     int32_t result = session.answer(word(request), word(request + 4), word(request + 8),
                                     static_cast<uint32_t>(credentials.pid), done);

@@ -135,7 +135,10 @@ int32_t Session::answer(uint32_t message, uint32_t wparam, uint32_t lparam, uint
       second_pending_ = false;
       bool deny = options_.take == Take::first || (second && options_.take == Take::second);
       // The first query names the process in wParam; the second, that of the 0xC336 before it.
-      if (deny && take(second ? named_pid_ : wparam, lparam)) result = query_deny;
+      // Where the platform tells who sent it, a query naming any other process is let pass: the
+      // handle is written only into the sender, never into a process the message alone names.
+      uint32_t named = second ? named_pid_ : wparam;
+      if (deny && (sender == 0 || sender == named) && take(named, lparam)) result = query_deny;
       break;
     }
     case msg_thread_query:
