@@ -14,11 +14,21 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-fno-crossjumping -fno-tree-tail-merge -fno-reorder-blocks-and-partition -fno-ipa-icf)
 endif()
 
-if(WIN32)
+# The processor's own sources (rtl/arch/<processor>/, platform/posix/arch/<processor>/) follow the
+# target processor, whatever the system.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$")
   set(PARAMLAB_PROCESSOR i386)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  set(PARAMLAB_PROCESSOR x86_64)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+  set(PARAMLAB_PROCESSOR aarch64)
+else()
+  message(FATAL_ERROR "paramlab has no processor part for ${CMAKE_SYSTEM_PROCESSOR} (i386, x86_64, aarch64)")
+endif()
+
+if(WIN32)
   add_link_options(-static)
 else()
-  set(PARAMLAB_PROCESSOR x86_64)
   # Code and static data below 4 GiB: report addresses fit eight digits and stay put.
   add_compile_options(-fno-pie)
   add_link_options(-no-pie)

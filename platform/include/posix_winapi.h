@@ -108,8 +108,9 @@ typedef uintptr_t SIZE_T;
 typedef uintptr_t ULONG_PTR;
 typedef uint64_t DWORD64;
 
-// Exceptions: the record of what happened, and the faulting thread's registers (x86-64, the one
-// processor this layer runs on). The runtime reads and writes the fields a fault needs.
+// Exceptions: the record of what happened, and the faulting thread's registers in the shape of the
+// processor the layer runs on (posix_context.h, from platform/include/arch/<processor>/). The
+// runtime reads and writes the fields a fault needs.
 #define EXCEPTION_MAXIMUM_PARAMETERS 15
 typedef struct _EXCEPTION_RECORD {
   DWORD ExceptionCode;
@@ -120,15 +121,7 @@ typedef struct _EXCEPTION_RECORD {
   ULONG_PTR ExceptionInformation[EXCEPTION_MAXIMUM_PARAMETERS];
 } EXCEPTION_RECORD, *PEXCEPTION_RECORD;
 
-typedef struct _CONTEXT {
-  DWORD ContextFlags;
-  DWORD MxCsr;
-  WORD SegCs, SegDs, SegEs, SegFs, SegGs, SegSs;
-  DWORD EFlags;
-  DWORD64 Rax, Rcx, Rdx, Rbx, Rsp, Rbp, Rsi, Rdi;
-  DWORD64 R8, R9, R10, R11, R12, R13, R14, R15;
-  DWORD64 Rip;
-} CONTEXT, *PCONTEXT;
+#include "posix_context.h"
 
 typedef struct _EXCEPTION_POINTERS {
   PEXCEPTION_RECORD ExceptionRecord;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "inject.h"
+#include "low_mapping.h"
 #include "posix_error.h"
 #include "utf8.h"
 #include "utf_units.h"
@@ -168,7 +169,7 @@ struct StringHead {
   uint32_t bytes;
 };
 
-// A large string (the console's cells at exit) is mapped below 2 GiB, so that its address fits the
+// A large string (the console's cells at exit) is mapped below 4 GiB, so that its address fits the
 // 32-bit parameters of a window message. Smaller ones come from the C heap, which in a program
 // that is not position-independent lies below 4 GiB as well (an address-checked build's does not).
 constexpr size_t mapped_from = 64 * 1024;
@@ -182,8 +183,8 @@ StringHead* allocate_low(size_t size) {
   size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   size_t length = (size + page - 1) / page * page;
   if (length > UINT32_MAX) return nullptr;
-  void* mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
-  if (mapping == MAP_FAILED) return nullptr;
+  void* mapping = map_low(length);
+  if (!mapping) return nullptr;
   static_cast<StringHead*>(mapping)->mapped = static_cast<uint32_t>(length);
   return static_cast<StringHead*>(mapping);
 }
@@ -191,7 +192,7 @@ StringHead* allocate_low(size_t size) {
 }  // namespace
 
 // Emulates SysAllocStringLen: ui units from strIn (zeros when it is null) and a NUL, after the
-// 32-bit byte length; a large string below 2 GiB. Leaves out the string cache.
+// 32-bit byte length; a large string below 4 GiB. Leaves out the string cache.
 BSTR WINAPI SysAllocStringLen(const OLECHAR* strIn, UINT ui) {
   if (DWORD e = injected_error(Call::SysAllocStringLen)) {
     fail_with(e);
