@@ -36,5 +36,8 @@ void PREPARE_FAULT_RESUME(uint8_t level, uint8_t error, CONTEXT& context);
 // The frame record the report of pending fault level starts from: its caller frame and return
 // address go into record when they are known, otherwise the frame pointer at the fault is used.
 void* FAULT_FRAME(uint8_t level, void* fault_frame, void* record[2]);
+// Whether the instruction at P is a prefetch, which on some processors faults where it must not
+// (x86_prefetch.cpp for both x86 processors, <processor>/fault.cpp elsewhere).
+bool IS_PREFETCH(const void* P);
 
 }  // namespace paramlab

@@ -1,5 +1,5 @@
 // The prefetch test both x86 processors share: some of them fault on a prefetch, where they must not.
-#include "system/fault.h"
+#include "arch/arch.h"
 
 namespace paramlab {
 

@@ -21,9 +21,6 @@ extern uint16_t ENTRYSTACKSEGMENT;
 void INSTALL_EXCEPTION_HANDLERS();
 void REMOVE_EXCEPTION_HANDLERS();
 LONG WINAPI SYSWIN32_I386_EXCEPTION_HANDLER(PEXCEPTION_POINTERS EXCEPTINFO);
-// Whether the instruction at P is a prefetch (which on some processors faults where it must not);
-// per processor, in rtl/arch/.
-bool IS_PREFETCH(const void* P);
 
 // The run-time error of an exception code and whether the floating-point unit is reset before it
 // is reported; 0 for an access violation, which depends on the instruction.
