@@ -85,4 +85,37 @@ TEST(ListenerSession, TakesOnlyTheProcessThatSentTheQuery) {
   std::fclose(out);
 }
 
+// The command line: what each form asks for, and the message of each that is wrong.
+TEST(ListenerOptions, ParsesEachFormAndNamesWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    listener::Action action;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{}, true, listener::Action::listen, ""},
+      {{"--help"}, true, listener::Action::help, ""},
+      {{"--once", "--version"}, true, listener::Action::version, ""},
+      {{"--take", "second", "--once"}, true, listener::Action::listen, ""},
+      {{"--bogus"}, false, listener::Action::listen, "unknown option --bogus"},
+      {{"stray"}, false, listener::Action::listen, "unknown argument stray"},
+      {{"--take", "sometimes"}, false, listener::Action::listen, "unknown --take sometimes"},
+      {{"--out"}, false, listener::Action::listen, "--out needs a value"},
+      {{"--handle", "0"}, false, listener::Action::listen, "--handle needs a number from 1 to 4294967295"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"console-listener"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    SCOPED_TRACE(words.size() > 1 ? words[1] : "(none)");
+    listener::Options options;
+    std::string error;
+    EXPECT_EQ(listener::parse_options(static_cast<int>(argv.size()), argv.data(), options, error), c.ok);
+    EXPECT_EQ(options.action, c.action);
+    EXPECT_EQ(error, c.error);
+  }
+}
+
 }  // namespace

@@ -21,7 +21,11 @@ enum class Take {
   mute,    // never answers (Linux: the sender's time-out)
 };
 
+// What the command line asks for: listening, or only the help text or the version.
+enum class Action { listen, help, version };
+
 struct Options {
+  Action action = Action::listen;
   Take take = Take::first;
   std::string out;      // the file the notes go to (appended); empty: standard output
   bool once = false;    // ends after the first screen
@@ -30,7 +34,8 @@ struct Options {
 
 // Parses the command line; false with a message for the user when it is wrong.
 bool parse_options(int argc, char** argv, Options& options, std::string& error);
-extern const char* const usage;
+extern const char* const usage;  // the one-line form, shown beside an error
+extern const char* const help;   // --help: the usage and what each option does
 
 // Reaching the memory of the program that talks to the listener.
 class Memory {

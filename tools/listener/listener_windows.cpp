@@ -53,6 +53,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "console-listener: %s\n%s", error.c_str(), listener::usage);
     return 2;
   }
+  if (options.action == listener::Action::help) {
+    std::fputs(listener::help, stdout);
+    return 0;
+  }
+  if (options.action == listener::Action::version) {
+    std::printf("console-listener (paramlab) %s\n", PARAMLAB_VERSION);
+    return 0;
+  }
   if (options.take == listener::Take::mute) {
     std::fprintf(stderr, "console-listener: --take mute is for Linux, where the sender has a time-out\n");
     return 2;

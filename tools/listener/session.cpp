@@ -9,14 +9,36 @@ namespace listener {
 
 const char* const usage =
     "usage: console-listener [--take first|second|refuse|none|mute] [--out FILE] [--once] [--handle N]\n"
-    "  Waits for programs that end to offer their console, takes it as --take says (default: the\n"
-    "  first query), and prints every message and each screen handed over, with size and cursor.\n";
+    "       console-listener --help | --version\n";
+
+const char* const help =
+    "usage: console-listener [--take first|second|refuse|none|mute] [--out FILE] [--once] [--handle N]\n"
+    "       console-listener --help | --version\n"
+    "\n"
+    "Waits for programs that end to offer their console, takes it as --take says, and prints every\n"
+    "message and each screen handed over, with its size and cursor, one \"row N|text\" line a row.\n"
+    "It runs until it is interrupted (Ctrl+C).\n"
+    "\n"
+    "  --take first    take the console at the first query (the default)\n"
+    "  --take second   let the first query pass, deny 0xC336 and take it at the second\n"
+    "  --take refuse   deny 0xC336 but let the second query pass: never take it\n"
+    "  --take none     let everything pass and only note what comes\n"
+    "  --take mute     never answer; the program goes on after its time-out (Linux)\n"
+    "  --out FILE      append the notes to FILE instead of the standard output\n"
+    "  --once          end after the first screen\n"
+    "  --handle N      listen under the handle N, 1 to 4294967295 (Linux; default: the process id)\n"
+    "  --help          print this text and end\n"
+    "  --version       print the version and end\n";
 
 bool parse_options(int argc, char** argv, Options& options, std::string& error) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     bool has_value = i + 1 < argc;
-    if (arg == "--once") {
+    if (arg == "--help") {
+      options.action = Action::help;
+    } else if (arg == "--version") {
+      options.action = Action::version;
+    } else if (arg == "--once") {
       options.once = true;
     } else if (arg == "--take" && has_value) {
       std::string v = argv[++i];
@@ -34,8 +56,10 @@ bool parse_options(int argc, char** argv, Options& options, std::string& error) 
       if (*end || value == 0 || value > 0xFFFFFFFFul)
         return error = "--handle needs a number from 1 to 4294967295", false;
       options.handle = static_cast<uint32_t>(value);
+    } else if (arg == "--take" || arg == "--out" || arg == "--handle") {
+      return error = arg + " needs a value", false;
     } else {
-      return error = "unknown argument " + arg, false;
+      return error = (!arg.empty() && arg[0] == '-' ? "unknown option " : "unknown argument ") + arg, false;
     }
   }
   return true;
