@@ -14,6 +14,25 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-fno-crossjumping -fno-tree-tail-merge -fno-reorder-blocks-and-partition -fno-ipa-icf)
 endif()
 
+# Programs link statically on Linux, as they do on Windows (whose toolchain file links every
+# executable with -static): no dynamic loader runs at start-up. Sanitizer and fuzzing builds need
+# the dynamic link and turn this off.
+if(NOT WIN32)
+  option(PARAMLAB_STATIC "Link the programs and test children statically" ON)
+else()
+  set(PARAMLAB_STATIC OFF)
+endif()
+
+# paramlab_link_static(target): the static link of an executable that is no program body (a body
+# gets it from paramlab::program). A library the runtime uses is linked on paramlab_rtl by name and
+# followed by the libraries it needs itself (a static archive brings no dependencies along), so
+# that the same list serves the static and the dynamic link.
+function(paramlab_link_static target)
+  if(PARAMLAB_STATIC)
+    target_link_options(${target} PRIVATE -static)
+  endif()
+endfunction()
+
 # The processor's own sources (rtl/arch/<processor>/, platform/posix/arch/<processor>/) follow the
 # target processor, whatever the system.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$")

@@ -25,5 +25,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # (Wine prefix: $PARAMLAB_WINEPREFIX, else <build dir>/wineprefix; time-out:
 # $PARAMLAB_WINE_TIMEOUT seconds). Tests that start a program themselves, e.g.
 # in a pseudo-terminal, run it through ${PARAMLAB_WINE_RUN} too.
+# Installed beside the runtime's package (lib/cmake/paramlab/), the file has no scripts beside it.
 get_filename_component(PARAMLAB_WINE_RUN "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run" ABSOLUTE)
-set(CMAKE_CROSSCOMPILING_EMULATOR "${PARAMLAB_WINE_RUN}")
+if(EXISTS "${PARAMLAB_WINE_RUN}")
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${PARAMLAB_WINE_RUN}")
+endif()

@@ -106,6 +106,18 @@ void procedure_fails_its_check(const Platform& p) {
                 entry_routine(p)});
 }
 
+// The README's example, a procedure that calls a procedure, built as any body is: each procedure
+// keeps its frame, so the report names the failed check in TWICE, its call in SWAP and SWAP's call
+// in the body.
+void two_level_chain_names_every_procedure(const Platform& p) {
+  const char* source = "tests/outside/twice.cpp";
+  check_report(p, p.child_program("child_twice"), "3 20000\n", run_error::range_check,
+               {{"TWICE", line_of(source, "range_error();"), source},
+                {"SWAP", line_of(source, "TWICE(B);"), source},
+                {"program_main", line_of(source, "SWAP(X, Y);"), source},
+                entry_routine(p)});
+}
+
 // A fault is named by the statement of the faulting instruction, which here starts its statement:
 // the byte before it belongs to the statement before.
 void fault_names_its_own_statement(const Platform& p) {
@@ -243,6 +255,8 @@ TEST(LinuxLineInfo, SecondNumberOutOfRange) { second_number_out_of_range(linux_p
 TEST(WindowsLineInfo, SecondNumberOutOfRange) { second_number_out_of_range(windows_platform()); }
 TEST(LinuxLineInfo, ProcedureFailsItsCheck) { procedure_fails_its_check(linux_platform()); }
 TEST(WindowsLineInfo, ProcedureFailsItsCheck) { procedure_fails_its_check(windows_platform()); }
+TEST(LinuxLineInfo, TwoLevelChainNamesEveryProcedure) { two_level_chain_names_every_procedure(linux_platform()); }
+TEST(WindowsLineInfo, TwoLevelChainNamesEveryProcedure) { two_level_chain_names_every_procedure(windows_platform()); }
 
 class LinuxLineInfoDamaged : public ::testing::TestWithParam<Damage> {};
 class WindowsLineInfoDamaged : public ::testing::TestWithParam<Damage> {};

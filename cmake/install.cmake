@@ -1,0 +1,47 @@
+# What `cmake --install` puts where: the programs with their pages for the people who use them
+# (component "programs"), and the runtime as a CMake package for building programs of one's own
+# (component "development": static libraries, public headers, paramlabConfig.cmake).
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+# A Windows folder holds the programs at its top, beside the text that says what they are.
+if(WIN32)
+  set(paramlab_program_dir .)
+else()
+  set(paramlab_program_dir ${CMAKE_INSTALL_BINDIR})
+endif()
+install(TARGETS larger stepwise console-listener RUNTIME DESTINATION ${paramlab_program_dir} COMPONENT programs)
+if(WIN32)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/windows-readme.txt.in ${PROJECT_BINARY_DIR}/README.txt
+                 @ONLY NEWLINE_STYLE DOS)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION . COMPONENT programs)
+else()
+  install(FILES docs/man/larger.1 docs/man/stepwise.1 docs/man/console-listener.1
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
+  install(FILES docs/using.md README.md CHANGELOG.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
+endif()
+
+set(paramlab_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/paramlab)
+foreach(part rtl platform base main main_windowed)
+  set_target_properties(paramlab_${part} PROPERTIES EXPORT_NAME ${part})
+endforeach()
+install(TARGETS paramlab_rtl paramlab_platform paramlab_base paramlab_main paramlab_main_windowed paramlab_program
+                paramlab_program_windowed
+        EXPORT paramlabTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/paramlab)
+file(GLOB paramlab_public_headers ${PROJECT_SOURCE_DIR}/rtl/include/*.h)
+install(FILES ${paramlab_public_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/paramlab COMPONENT development)
+install(EXPORT paramlabTargets NAMESPACE paramlab:: DESTINATION ${paramlab_package_dir} COMPONENT development)
+configure_package_config_file(cmake/paramlabConfig.cmake.in ${PROJECT_BINARY_DIR}/paramlabConfig.cmake
+                              INSTALL_DESTINATION ${paramlab_package_dir})
+# 0.x: a program built against 0.3 needs 0.3. The pointer-size check keeps a Linux package from a
+# Windows build and the other way round.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/paramlabConfigVersion.cmake COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/paramlabConfig.cmake ${PROJECT_BINARY_DIR}/paramlabConfigVersion.cmake
+              cmake/paramlab.cmake
+        DESTINATION ${paramlab_package_dir} COMPONENT development)
+# The cross toolchain comes with the Windows runtime: a project outside the tree builds with it.
+if(WIN32)
+  install(FILES cmake/i686-w64-mingw32.cmake DESTINATION ${paramlab_package_dir} COMPONENT development)
+endif()
