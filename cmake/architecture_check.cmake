@@ -11,6 +11,8 @@ cmake_minimum_required(VERSION 3.25)
 if(NOT ROOT)
   message(FATAL_ERROR "architecture_check: give -DROOT=<tree>")
 endif()
+# A relative root is taken from the working directory, as a shell user means it.
+get_filename_component(ROOT "${ROOT}" ABSOLUTE)
 
 # Macros that name an operating system, a C library or a compiler that comes with one.
 set(platform_macros
@@ -39,6 +41,7 @@ set(any_include "^[ \t]*#[ \t]*include")
 set(public_include "^[ \t]*#[ \t]*include[ \t]*\"paramlab\\.h\"")
 
 set(breaches "")
+set(checked 0)
 macro(breach path rule line)
   string(STRIP "${line}" stripped)
   list(APPEND breaches "${path}: ${rule}: ${stripped}")
@@ -52,6 +55,8 @@ foreach(area base rtl programs)
   endforeach()
   file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${ROOT}" ${globs})
   list(SORT files)
+  list(LENGTH files n)
+  math(EXPR checked "${checked} + ${n}")
   foreach(path ${files})
     file(STRINGS "${ROOT}/${path}" lines)
     foreach(line IN LISTS lines)
@@ -66,6 +71,11 @@ foreach(area base rtl programs)
     endforeach()
   endforeach()
 endforeach()
+
+# A root that holds none of the three areas is a wrong root, not a clean tree.
+if(checked EQUAL 0)
+  message(FATAL_ERROR "architecture_check: no sources in base/, rtl/ or programs/ under ${ROOT}")
+endif()
 
 if(EXPECTED)
   file(STRINGS "${EXPECTED}" expected REGEX "^[^#]")
