@@ -28,4 +28,4 @@ set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/utf8_codecs_test.cpp PROPE
 target_link_libraries(posix_layer_tests PRIVATE paramlab_rtl)
 # The console test counts the layer's write() calls.
 target_link_options(posix_layer_tests PRIVATE -Wl,--wrap=write)
-gtest_discover_tests(posix_layer_tests)
+gtest_discover_tests(posix_layer_tests NO_PRETTY_VALUES PROPERTIES LABELS unit)
