@@ -29,8 +29,8 @@ inline int fd_of(HANDLE handle) {
 constexpr uintptr_t executable_module = 0x400000;
 
 // Writes all size bytes, over partial writes and interrupted calls; false with errno set on failure.
-// Inline, as the read below: every frame between a transfer and its caller costs again when the
-// call returns.
+// Inline, as the read below, so that the transfer is made from the caller's frame (docs/architecture.md
+// says why).
 inline bool write_all(int fd, const void* data, size_t size) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {

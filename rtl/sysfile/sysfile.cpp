@@ -234,7 +234,7 @@ int32_t read_utf16(uint32_t H, char16_t* ADDR, int32_t LEN, bool seekable) {
 }
 
 // The byte road of a text write; inline in both callers below, so that the system call is made
-// from their frames: every frame between a transfer and its caller costs again when it returns.
+// from their frames (docs/architecture.md says why).
 [[gnu::always_inline]] inline int32_t write_text(uint32_t H, const char16_t* ADDR, int32_t LEN,
                                                  TFILEENCODING ENCODING) {
   if (console_output(H)) {
@@ -295,8 +295,8 @@ int32_t DO_WRITE_TEXT(uint32_t H, const char16_t* ADDR, int32_t LEN, TFILEENCODI
   return write_text(H, ADDR, LEN, ENCODING);
 }
 
-// The output slot of a text file (declared with the record's operations), kept with the byte
-// road so that its transfer is made from this frame.
+// The output slot of a text file, kept with the byte road so that its transfer is made from this
+// frame.
 void FILEWRITEFUNC(TEXTREC& file) {
   if (file.BUFPOS == 0) return;
   // A full buffer that ends inside a surrogate pair keeps the pair's first half for the next

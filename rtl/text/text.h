@@ -27,8 +27,7 @@ void FLUSH(TEXTREC& file);
 // Puts count units into the buffer, handing it over each time it is full and more is to come: a
 // full buffer waits for the next write or line end. put(destination, first, n) stores units
 // first .. first + n - 1 of the text. The writes below are inline in their callers, so that the
-// hand-over is made from the writer's own frame: every frame between a transfer and its caller
-// costs again when the call returns.
+// hand-over is made from the writer's own frame (docs/architecture.md says why).
 template <class Put>
 [[gnu::always_inline]] inline void fill_buffer(TEXTREC& file, int32_t count, Put put) {
   int32_t left = file.BUFSIZE - file.BUFPOS;

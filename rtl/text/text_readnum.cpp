@@ -49,7 +49,7 @@ inline bool skip_blanks(TEXTREC& F) {
 }
 
 // READNUMERIC, inline in the general route: a token cut by the end of the buffer refills from
-// here, and every frame between the read and its caller costs again when the call returns.
+// here, in the reader's own frame (docs/architecture.md says why).
 [[gnu::always_inline]] inline void collect_token(TEXTREC& F, char16_t* S, int32_t& S_LEN) {
   for (;;) {
     if (at_end(F)) return;
