@@ -6,34 +6,24 @@
 
 namespace paramlab {
 
-decltype(&GetStringTypeExW) GETSTRINGTYPEEXW = nullptr;
-decltype(&CharLowerBuffW) CHARLOWERBUFFW = nullptr;
-decltype(&CharUpperBuffW) CHARUPPERBUFFW = nullptr;
-decltype(&CharLowerW) CHARLOWERW = nullptr;
-decltype(&CharUpperW) CHARUPPERW = nullptr;
-decltype(&MultiByteToWideChar) MULTIBYTETOWIDECHAR = nullptr;
-decltype(&WideCharToMultiByte) WIDECHARTOMULTIBYTE = nullptr;
-decltype(&GetStartupInfoW) GETSTARTUPINFOW = nullptr;
-decltype(&GetCommandLineW) GETCOMMANDLINEW = nullptr;
-decltype(&GetModuleFileNameW) GETMODULEFILENAMEW = nullptr;
-decltype(&GetModuleHandleW) GETMODULEHANDLEW = nullptr;
-decltype(&DeleteFileW) DELETEFILEW = nullptr;
-decltype(&MoveFileW) MOVEFILEW = nullptr;
-decltype(&CreateDirectoryW) CREATEDIRECTORYW = nullptr;
-decltype(&RemoveDirectoryW) REMOVEDIRECTORYW = nullptr;
-decltype(&SetCurrentDirectoryW) SETCURRENTDIRECTORYW = nullptr;
-decltype(&GetCurrentDirectoryW) GETCURRENTDIRECTORYW = nullptr;
-decltype(&GetFileAttributesW) GETFILEATTRIBUTESW = nullptr;
-decltype(&SetFileAttributesW) SETFILEATTRIBUTESW = nullptr;
-decltype(&CreateFileW) CREATEFILEW = nullptr;
-decltype(&WriteConsoleW) WRITECONSOLEW = nullptr;
-decltype(&ReadConsoleW) READCONSOLEW = nullptr;
-TREADCONSOLEOUTPUTW READCONSOLEOUTPUTW = nullptr;
+#define WIDE_FUNCTION(library, name, variable, selection) decltype(&name) variable = nullptr;
+#include "wide_functions.inc"
 
 HMODULE UNICOWSLIB = nullptr;
 const char16_t EMPTYCHAR = 0;
 
 namespace {
+
+// The selections of wide_functions.inc, and the steps each takes part in.
+enum class Selection { fallback, system, fallback_only, optional };
+// Looked up on the NT family and from the Unicode layer library.
+constexpr bool looked_up(Selection s) { return s != Selection::fallback_only; }
+// Looked up from kernel32 when there is no Unicode layer library.
+constexpr bool looked_up_without_layer(Selection s) { return s == Selection::system || s == Selection::fallback_only; }
+// Emptied by INITAPI.
+constexpr bool emptied(Selection s) { return s != Selection::optional; }
+// Tested by CHECKAPI.
+constexpr bool required(Selection s) { return s == Selection::fallback || s == Selection::system; }
 
 template <class F>
 void bind(F& variable, HMODULE module, const char* name) {
@@ -43,28 +33,9 @@ void bind(F& variable, HMODULE module, const char* name) {
 // The names in their look-up order, each from the library the NT family has it in; a Unicode
 // layer library passes itself as both.
 void bind_all(HMODULE kernel32, HMODULE user32) {
-  bind(MULTIBYTETOWIDECHAR, kernel32, "MultiByteToWideChar");
-  bind(WIDECHARTOMULTIBYTE, kernel32, "WideCharToMultiByte");
-  bind(GETSTRINGTYPEEXW, kernel32, "GetStringTypeExW");
-  bind(CHARLOWERBUFFW, user32, "CharLowerBuffW");
-  bind(CHARUPPERBUFFW, user32, "CharUpperBuffW");
-  bind(CHARLOWERW, user32, "CharLowerW");
-  bind(CHARUPPERW, user32, "CharUpperW");
-  bind(GETSTARTUPINFOW, kernel32, "GetStartupInfoW");
-  bind(GETMODULEFILENAMEW, kernel32, "GetModuleFileNameW");
-  bind(GETMODULEHANDLEW, kernel32, "GetModuleHandleW");
-  bind(GETFILEATTRIBUTESW, kernel32, "GetFileAttributesW");
-  bind(DELETEFILEW, kernel32, "DeleteFileW");
-  bind(MOVEFILEW, kernel32, "MoveFileW");
-  bind(CREATEDIRECTORYW, kernel32, "CreateDirectoryW");
-  bind(REMOVEDIRECTORYW, kernel32, "RemoveDirectoryW");
-  bind(SETCURRENTDIRECTORYW, kernel32, "SetCurrentDirectoryW");
-  bind(GETCURRENTDIRECTORYW, kernel32, "GetCurrentDirectoryW");
-  bind(SETFILEATTRIBUTESW, kernel32, "SetFileAttributesW");
-  bind(CREATEFILEW, kernel32, "CreateFileW");
-  bind(WRITECONSOLEW, kernel32, "WriteConsoleW");
-  bind(READCONSOLEW, kernel32, "ReadConsoleW");
-  bind(READCONSOLEOUTPUTW, kernel32, "ReadConsoleOutputW");
+#define WIDE_FUNCTION(library, name, variable, selection) \
+  if (looked_up(Selection::selection)) bind(variable, library, #name);
+#include "wide_functions.inc"
 }
 
 void system_libraries(HMODULE& kernel32, HMODULE& user32) {
@@ -76,28 +47,9 @@ void system_libraries(HMODULE& kernel32, HMODULE& user32) {
 }  // namespace
 
 void INITAPI() {
-  GETSTRINGTYPEEXW = nullptr;
-  CHARLOWERBUFFW = nullptr;
-  CHARUPPERBUFFW = nullptr;
-  CHARLOWERW = nullptr;
-  CHARUPPERW = nullptr;
-  MULTIBYTETOWIDECHAR = nullptr;
-  WIDECHARTOMULTIBYTE = nullptr;
-  GETSTARTUPINFOW = nullptr;
-  GETCOMMANDLINEW = nullptr;
-  GETMODULEFILENAMEW = nullptr;
-  GETMODULEHANDLEW = nullptr;
-  DELETEFILEW = nullptr;
-  MOVEFILEW = nullptr;
-  CREATEDIRECTORYW = nullptr;
-  REMOVEDIRECTORYW = nullptr;
-  SETCURRENTDIRECTORYW = nullptr;
-  GETCURRENTDIRECTORYW = nullptr;
-  GETFILEATTRIBUTESW = nullptr;
-  SETFILEATTRIBUTESW = nullptr;
-  CREATEFILEW = nullptr;
-  WRITECONSOLEW = nullptr;
-  READCONSOLEW = nullptr;
+#define WIDE_FUNCTION(library, name, variable, selection) \
+  if (emptied(Selection::selection)) variable = nullptr;
+#include "wide_functions.inc"
 }
 
 bool WIN32PLATFORMISUNICODE() {
@@ -107,11 +59,10 @@ bool WIN32PLATFORMISUNICODE() {
 }
 
 void CHECKAPI() {
-  const bool bound = GETSTRINGTYPEEXW && CHARLOWERBUFFW && CHARUPPERBUFFW && CHARLOWERW && CHARUPPERW &&
-                     MULTIBYTETOWIDECHAR && WIDECHARTOMULTIBYTE && GETSTARTUPINFOW && GETMODULEFILENAMEW &&
-                     GETMODULEHANDLEW && DELETEFILEW && MOVEFILEW && CREATEDIRECTORYW && REMOVEDIRECTORYW &&
-                     SETCURRENTDIRECTORYW && GETCURRENTDIRECTORYW && GETFILEATTRIBUTESW && SETFILEATTRIBUTESW &&
-                     CREATEFILEW && WRITECONSOLEW && READCONSOLEW;
+  bool bound = true;
+#define WIDE_FUNCTION(library, name, variable, selection) \
+  if (required(Selection::selection)) bound = bound && variable;
+#include "wide_functions.inc"
   if (!bound) RUNERROR(run_error::no_wide_functions);
 }
 
@@ -131,31 +82,14 @@ void LOADUNICODEAPI() {
     CHECKAPI();
     return;
   }
-  // No Unicode layer: the conversions are kernel32's own, the rest the fallbacks.
+  // No Unicode layer: the conversions are kernel32's own, the rest the fallbacks, which replace
+  // what the look-ups of the fallback_only lines found.
   system_libraries(kernel32, user32);
-  bind(MULTIBYTETOWIDECHAR, kernel32, "MultiByteToWideChar");
-  bind(WIDECHARTOMULTIBYTE, kernel32, "WideCharToMultiByte");
-  bind(GETCOMMANDLINEW, kernel32, "GetCommandLineW");
-  GETSTRINGTYPEEXW = FAKE_GETSTRINGTYPEEXW;
-  CHARLOWERBUFFW = FAKE_CHARLOWERBUFFW;
-  CHARUPPERBUFFW = FAKE_CHARUPPERBUFFW;
-  CHARLOWERW = FAKE_CHARLOWERW;
-  CHARUPPERW = FAKE_CHARUPPERW;
-  GETSTARTUPINFOW = FAKE_GETSTARTUPINFOW;
-  GETCOMMANDLINEW = FAKE_GETCOMMANDLINEW;
-  GETMODULEFILENAMEW = FAKE_GETMODULEFILENAMEW;
-  GETMODULEHANDLEW = FAKE_GETMODULEHANDLEW;
-  DELETEFILEW = FAKE_DELETEFILEW;
-  MOVEFILEW = FAKE_MOVEFILEW;
-  CREATEDIRECTORYW = FAKE_CREATEDIRECTORYW;
-  REMOVEDIRECTORYW = FAKE_REMOVEDIRECTORYW;
-  SETCURRENTDIRECTORYW = FAKE_SETCURRENTDIRECTORYW;
-  GETCURRENTDIRECTORYW = FAKE_GETCURRENTDIRECTORYW;
-  GETFILEATTRIBUTESW = FAKE_GETFILEATTRIBUTESW;
-  SETFILEATTRIBUTESW = FAKE_SETFILEATTRIBUTESW;
-  CREATEFILEW = FAKE_CREATEFILEW;
-  WRITECONSOLEW = FAKE_WRITECONSOLEW;
-  READCONSOLEW = FAKE_READCONSOLEW;
+#define WIDE_FUNCTION(library, name, variable, selection) \
+  if (looked_up_without_layer(Selection::selection)) bind(variable, library, #name);
+#include "wide_functions.inc"
+#define WIDE_FUNCTION(library, name, variable, selection) WIDE_WITH_FALLBACK_##selection(variable = FAKE_##variable;)
+#include "wide_functions.inc"
   CHECKAPI();
 }
 
