@@ -1,7 +1,5 @@
 // Faults: the unhandled-exception filter, and the fault signals turned into exceptions for it.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/uio.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -11,14 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fault_context.h"
 #include "posix_error.h"
 #include "thread_faults.h"
 
 using namespace posix_layer;
-
-#ifndef UC_SIGCONTEXT_SS
-#define UC_SIGCONTEXT_SS 0x2
-#endif
 
 namespace {
 
@@ -28,71 +23,10 @@ std::atomic<LPTOP_LEVEL_EXCEPTION_FILTER> exception_filter{nullptr};
 constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
 // The handler runs on the thread's signal stack (the faulting stack may be the one that ran out),
-// and a thread whose stack ran out resumes on its spare one (thread_stacks.cpp).
-// The kernel keeps this gap free below a growing stack; a fault in it is the stack running out.
-constexpr uintptr_t stack_guard_gap = (256 + 16) * 4096;
+// and a thread whose stack ran out resumes on its spare one (thread_stacks.cpp). It reads no file
+// and allocates nothing: what it needs of the thread was noted as the thread started.
 
-// The start of the mapping that holds address, read from /proc/self/maps with no allocation (the
-// handler calls this); 0 when it cannot be found.
-uintptr_t mapping_start(uintptr_t address) {
-  int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  char buffer[4096];
-  size_t held = 0;
-  uintptr_t found = 0;
-  bool at_line_start = true, done = false;
-  while (!done) {
-    ssize_t got = read(fd, buffer + held, sizeof buffer - held);
-    if (got <= 0) break;
-    held += static_cast<size_t>(got);
-    size_t i = 0;
-    // Each line starts "low-high "; only complete ranges are parsed.
-    while (i < held) {
-      if (!at_line_start) {
-        while (i < held && buffer[i] != '\n') ++i;
-        if (i == held) break;
-        ++i;
-        at_line_start = true;
-        continue;
-      }
-      size_t j = i;
-      while (j < held && buffer[j] != ' ' && buffer[j] != '\n') ++j;
-      if (j == held) break;  // the range is cut off: read on
-      uintptr_t low = 0, high = 0, *value = &low;
-      for (size_t k = i; k < j; ++k) {
-        char c = buffer[k];
-        if (c == '-') {
-          value = &high;
-          continue;
-        }
-        unsigned digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-        *value = (*value << 4) | digit;
-      }
-      if (low <= address && address < high) {
-        found = low;
-        done = true;
-        break;
-      }
-      at_line_start = false;
-      i = j;
-    }
-    // Keep the unparsed tail of the buffer for the next read.
-    size_t rest = held - i;
-    for (size_t k = 0; k < rest; ++k) buffer[k] = buffer[i + k];
-    held = rest;
-    if (held == sizeof buffer) held = 0, at_line_start = false;  // a line longer than the buffer
-  }
-  close(fd);
-  return found;
-}
-
-bool is_stack_overflow(uintptr_t fault_address) {
-  const uintptr_t anchor = thread_stacks.stack_anchor;
-  uintptr_t low = anchor ? mapping_start(anchor) : 0;
-  return low != 0 && fault_address < low && fault_address >= low - stack_guard_gap;
-}
-
-DWORD exception_code(int signal, const siginfo_t* info, const ucontext_t* uc) {
+DWORD exception_code(int signal, const siginfo_t* info, const ucontext_t* uc, const CONTEXT& context) {
   switch (signal) {
     case SIGFPE:
       switch (info->si_code) {
@@ -104,55 +38,16 @@ DWORD exception_code(int signal, const siginfo_t* info, const ucontext_t* uc) {
         case FPE_FLTRES: return STATUS_FLOAT_INEXACT_RESULT;
         case FPE_FLTSUB: return STATUS_ARRAY_BOUNDS_EXCEEDED;
         case FPE_FLTINV:
-        default: {
-          // The x87 unit marks an invalid operation that over- or underran its register stack.
-          const bool stack_fault = uc->uc_mcontext.fpregs && (uc->uc_mcontext.fpregs->swd & 0x40);
-          return stack_fault ? STATUS_FLOAT_STACK_CHECK : STATUS_FLOAT_INVALID_OPERATION;
-        }
+        default: return float_stack_fault(uc) ? STATUS_FLOAT_STACK_CHECK : STATUS_FLOAT_INVALID_OPERATION;
       }
     case SIGILL: return info->si_code == ILL_PRVOPC ? STATUS_PRIVILEGED_INSTRUCTION : STATUS_ILLEGAL_INSTRUCTION;
     default:
-      return is_stack_overflow(reinterpret_cast<uintptr_t>(info->si_addr)) ? STATUS_STACK_OVERFLOW
-                                                                           : STATUS_ACCESS_VIOLATION;
-  }
-}
-
-void context_from(const ucontext_t* uc, CONTEXT& c) {
-  const greg_t* r = uc->uc_mcontext.gregs;
-  c.Rax = r[REG_RAX], c.Rcx = r[REG_RCX], c.Rdx = r[REG_RDX], c.Rbx = r[REG_RBX];
-  c.Rsp = r[REG_RSP], c.Rbp = r[REG_RBP], c.Rsi = r[REG_RSI], c.Rdi = r[REG_RDI];
-  c.R8 = r[REG_R8], c.R9 = r[REG_R9], c.R10 = r[REG_R10], c.R11 = r[REG_R11];
-  c.R12 = r[REG_R12], c.R13 = r[REG_R13], c.R14 = r[REG_R14], c.R15 = r[REG_R15];
-  c.Rip = r[REG_RIP];
-  c.EFlags = static_cast<DWORD>(r[REG_EFL]);
-  // cs, gs, fs and (where the kernel saves it) ss, 16 bits each.
-  const auto segments = static_cast<uint64_t>(r[REG_CSGSFS]);
-  c.SegCs = static_cast<WORD>(segments);
-  c.SegGs = static_cast<WORD>(segments >> 16);
-  c.SegFs = static_cast<WORD>(segments >> 32);
-  if (uc->uc_flags & UC_SIGCONTEXT_SS) {
-    c.SegSs = static_cast<WORD>(segments >> 48);
-  } else {
-    uint16_t ss;
-    asm("movw %%ss, %0" : "=r"(ss));
-    c.SegSs = ss;
-  }
-  c.MxCsr = uc->uc_mcontext.fpregs ? uc->uc_mcontext.fpregs->mxcsr : 0;
-}
-
-void context_to(const CONTEXT& c, ucontext_t* uc) {
-  greg_t* r = uc->uc_mcontext.gregs;
-  r[REG_RAX] = c.Rax, r[REG_RCX] = c.Rcx, r[REG_RDX] = c.Rdx, r[REG_RBX] = c.Rbx;
-  r[REG_RSP] = c.Rsp, r[REG_RBP] = c.Rbp, r[REG_RSI] = c.Rsi, r[REG_RDI] = c.Rdi;
-  r[REG_R8] = c.R8, r[REG_R9] = c.R9, r[REG_R10] = c.R10, r[REG_R11] = c.R11;
-  r[REG_R12] = c.R12, r[REG_R13] = c.R13, r[REG_R14] = c.R14, r[REG_R15] = c.R15;
-  r[REG_RIP] = c.Rip;
-  // Only the flags a program may set itself.
-  r[REG_EFL] = (r[REG_EFL] & ~greg_t{0xCD5}) | (c.EFlags & 0xCD5);
-  if (uc->uc_mcontext.fpregs) {
-    // The exception flags are cleared, or the next floating-point instruction would fault again.
-    uc->uc_mcontext.fpregs->swd &= ~0x80FF;
-    uc->uc_mcontext.fpregs->mxcsr = c.MxCsr & ~0x3Fu;
+      if (is_stack_overflow(reinterpret_cast<uintptr_t>(info->si_addr), context_stack_pointer(context)))
+        return STATUS_STACK_OVERFLOW;
+      // A protection fault the kernel raised at an instruction only the system may run.
+      if (signal == SIGSEGV && info->si_code == SI_KERNEL && at_privileged_instruction(uc))
+        return STATUS_PRIVILEGED_INSTRUCTION;
+      return STATUS_ACCESS_VIOLATION;
   }
 }
 
@@ -174,24 +69,26 @@ void fault_handler(int signal, siginfo_t* info, void* raw) {
   EXCEPTION_RECORD record{};
   CONTEXT context{};
   context_from(uc, context);
-  record.ExceptionCode = exception_code(signal, info, uc);
-  record.ExceptionAddress = reinterpret_cast<LPVOID>(context.Rip);
+  record.ExceptionCode = exception_code(signal, info, uc, context);
+  record.ExceptionAddress = reinterpret_cast<LPVOID>(context_instruction_pointer(context));
   if (signal == SIGSEGV || signal == SIGBUS) {
     // Whether the access read (0), wrote (1) or fetched an instruction (8), and where.
-    const greg_t error = uc->uc_mcontext.gregs[REG_ERR];
     record.NumberParameters = 2;
-    record.ExceptionInformation[0] = (error & 16) ? 8 : (error & 2) ? 1 : 0;
+    record.ExceptionInformation[0] = access_kind(uc);
     record.ExceptionInformation[1] = reinterpret_cast<ULONG_PTR>(info->si_addr);
   }
-  const bool overflow = record.ExceptionCode == STATUS_STACK_OVERFLOW;
-  const DWORD64 fault_sp = context.Rsp;
+  const uintptr_t fault_sp = context_stack_pointer(context);
+  // A thread whose stack ran out, or whose stack is not known, goes on on its spare stack: going
+  // on where it faulted could fault again and again, until no report could be written.
+  const bool move_stack = record.ExceptionCode == STATUS_STACK_OVERFLOW || !thread_stacks.stack_high;
 
   EXCEPTION_POINTERS pointers{&record, &context};
   LONG result = filter(&pointers);
   if (result == EXCEPTION_CONTINUE_EXECUTION) {
-    // A thread whose stack ran out goes on on the spare stack, as if just called there.
-    if (overflow && context.Rsp == fault_sp && thread_stacks.spare_stack) {
-      context.Rsp = reinterpret_cast<uintptr_t>(thread_stacks.spare_stack) + thread_stacks.spare_size - 8;
+    // As if just called there; only when the filter left the stack pointer as it was.
+    if (move_stack && context_stack_pointer(context) == fault_sp && thread_stacks.spare_stack) {
+      set_context_stack_pointer(context,
+                                reinterpret_cast<uintptr_t>(thread_stacks.spare_stack) + thread_stacks.spare_size - 8);
     }
     context_to(context, uc);
     return;

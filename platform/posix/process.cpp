@@ -1,13 +1,13 @@
 // The process: standard handles, the exit, the executable's path, the command line, the start-up record.
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "cmdline.h"
@@ -40,6 +40,46 @@ struct IgnoreBrokenPipes {
   }
 } ignore_broken_pipes;
 
+// The process's own arguments, NUL-terminated one after the other, copied from the vector that
+// the C library hands the executable's initialisers before main (which main may then change):
+// never read from a file under /proc that may not be there.
+std::string& start_arguments() {
+  static std::string arguments;
+  return arguments;
+}
+void keep_arguments(int argc, char** argv, char**) {
+  std::string& kept = start_arguments();
+  for (int i = 0; i < argc && argv && argv[i]; ++i) {
+    kept += argv[i];
+    kept += '\0';
+  }
+}
+[[gnu::used, gnu::section(".init_array")]] void (*keep_arguments_entry)(int, char**, char**) = keep_arguments;
+
+// The path of the running executable. /proc/self/exe names the file the kernel started; without
+// /proc, the name the process was started by, made absolute against the directory it started in.
+ssize_t executable_path(char (&path)[PATH_MAX]) {
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  if (length >= 0) return length;
+  const int error = errno;
+  const char* name = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  size_t held = 0;
+  if (name && *name && name[0] != '/' && getcwd(path, sizeof path)) {
+    held = std::strlen(path);
+    if (held + 1 < sizeof path && (held == 0 || path[held - 1] != '/')) path[held++] = '/';
+  } else if (!name || name[0] != '/') {
+    errno = error;
+    return -1;
+  }
+  size_t n = std::strlen(name);
+  if (held + n >= sizeof path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::memcpy(path + held, name, n);
+  return static_cast<ssize_t>(held + n);
+}
+
 }  // namespace
 
 // Emulates GetStdHandle: the handles of descriptors 0, 1 and 2, null when that descriptor is not
@@ -68,13 +108,13 @@ VOID WINAPI ExitProcess(UINT uExitCode) {
   _exit(uExitCode != 0 && (uExitCode & 0xFF) == 0 ? 255 : static_cast<int>(uExitCode & 0xFF));
 }
 
-// Emulates GetModuleFileNameA for the executable (null or its module handle), from /proc/self/exe;
-// a short buffer gets the first nSize-1 characters and a NUL, the result nSize and error 122.
-// Leaves out the paths of the other modules (126).
+// Emulates GetModuleFileNameA for the executable (null or its module handle), from /proc/self/exe
+// (or, without /proc, the absolute form of the name it was started by); a short buffer gets the first nSize-1
+// characters and a NUL, the result nSize and error 122. Leaves out the paths of the other modules (126).
 DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) {
   if (hModule && reinterpret_cast<uintptr_t>(hModule) != executable_module) return fail_with(ERROR_MOD_NOT_FOUND);
   char path[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  ssize_t length = executable_path(path);
   if (length < 0) return fail_from_errno();
   if (static_cast<size_t>(length) < nSize) {
     std::memcpy(lpFilename, path, static_cast<size_t>(length));
@@ -89,13 +129,10 @@ DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) 
   return nSize;
 }
 
-// Emulates GetCommandLineA: the arguments of /proc/self/cmdline, joined once as join_command_line
-// says. Nothing is left out.
+// Emulates GetCommandLineA: the process's arguments, joined once as join_command_line says.
+// Nothing is left out.
 LPSTR WINAPI GetCommandLineA() {
-  static std::string line = [] {
-    std::ifstream file("/proc/self/cmdline", std::ios::binary);
-    return join_command_line(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
-  }();
+  static std::string line = join_command_line(start_arguments());
   return line.data();
 }
 
@@ -103,7 +140,7 @@ LPSTR WINAPI GetCommandLineA() {
 DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
   if (hModule && reinterpret_cast<uintptr_t>(hModule) != executable_module) return fail_with(ERROR_MOD_NOT_FOUND);
   char path[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  ssize_t length = executable_path(path);
   if (length < 0) return fail_from_errno();
   std::u16string units;
   utf8_to_utf16(std::string_view(path, static_cast<size_t>(length)), true, units);

@@ -12,12 +12,21 @@ struct ThreadStacks {
   void* spare_stack;   // where the thread goes on after its stack ran out
   size_t spare_size;
   uintptr_t stack_anchor;  // an address inside the thread's stack; 0 until prepared
+  // The thread's stack reservation: the lowest address it may grow to (its guard included) and
+  // the address above its top. A fault below the stack pointer in it, or a stack pointer below
+  // it, is the stack running out; the handler needs nothing else to tell, and reads no file.
+  uintptr_t stack_low, stack_high;
 };
 extern constinit thread_local ThreadStacks thread_stacks;
 
-// Gives the calling thread, once, its signal stack and its spare stack, and notes anchor, an
-// address inside its stack, as the stack whose running out is the thread's stack overflow. Every
-// thread the program starts does this as it starts; the first thread when the filter is installed.
+// Gives the calling thread, once, its signal stack and its spare stack, and notes the bounds of
+// the stack that holds anchor, an address inside it, as the stack whose running out is the
+// thread's stack overflow. Every thread the program starts does this as it starts; the first
+// thread when the filter is installed.
 void prepare_thread_faults(const void* anchor);
+
+// Whether a fault at address, met with the stack pointer sp, is the calling thread's stack running
+// out. Safe in a signal handler.
+bool is_stack_overflow(uintptr_t address, uintptr_t sp);
 
 }  // namespace posix_layer

@@ -2,7 +2,10 @@
 // stack running out included, reaches the exception filter as it does on the first one.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/auxv.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <new>
@@ -17,6 +20,41 @@ namespace {
 
 constexpr size_t signal_stack_size = 256 * 1024;
 constexpr size_t spare_stack_size = 1024 * 1024;
+
+// The kernel keeps this gap free below a growing stack (its stack guard gap, 256 pages, and a
+// little more): an access in it is the stack running out.
+constexpr uintptr_t stack_guard_gap = (256 + 16) * 4096;
+// A stack without a size limit is taken to reach this far below its top.
+constexpr uintptr_t unlimited_stack = uintptr_t{1} << 32;
+
+// The first thread's stack: it grows down from the top the kernel set up, where it put the name
+// of the executable, as far as the stack limit allows; below that lies the guard gap.
+void first_thread_bounds(ThreadStacks& t, uintptr_t anchor) {
+  uintptr_t top = getauxval(AT_EXECFN);
+  if (top < anchor) top = anchor;
+  top = (top | 4095) + 1;
+  rlimit limit{};
+  uintptr_t size = unlimited_stack;
+  if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < size)
+    size = limit.rlim_cur;
+  t.stack_high = top;
+  t.stack_low = top > size + stack_guard_gap ? top - size - stack_guard_gap : 0;
+}
+
+// A started thread's stack is the block its library gave it, the guard pages at its bottom included.
+void started_thread_bounds(ThreadStacks& t, uintptr_t anchor) {
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
+  void* base = nullptr;
+  size_t size = 0, guard = 0;
+  const bool known = pthread_attr_getstack(&attributes, &base, &size) == 0 &&
+                     pthread_attr_getguardsize(&attributes, &guard) == 0;
+  pthread_attr_destroy(&attributes);
+  const auto low = reinterpret_cast<uintptr_t>(base);
+  if (!known || anchor < low || anchor - low >= size || low < guard) return;
+  t.stack_low = low - guard;
+  t.stack_high = low + size;
+}
 
 // Gives a thread's stacks back when it ends.
 struct ThreadStacksRelease {
@@ -41,6 +79,12 @@ void prepare_thread_faults(const void* anchor) {
   thread_local ThreadStacksRelease release;
   (void)release;
   t.stack_anchor = reinterpret_cast<uintptr_t>(anchor);
+  // The first thread's stack is not one the thread library made (asking it would read /proc).
+  if (getpid() == gettid()) {
+    first_thread_bounds(t, t.stack_anchor);
+  } else {
+    started_thread_bounds(t, t.stack_anchor);
+  }
   void* spare = mmap(nullptr, spare_stack_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (spare != MAP_FAILED) t.spare_stack = spare, t.spare_size = spare_stack_size;
   void* signal_stack = mmap(nullptr, signal_stack_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -53,6 +97,21 @@ void prepare_thread_faults(const void* anchor) {
   } else {
     munmap(signal_stack, signal_stack_size);
   }
+}
+
+bool is_stack_overflow(uintptr_t address, uintptr_t sp) {
+  const ThreadStacks& t = thread_stacks;
+  if (!t.stack_high) return false;
+  // The report of an earlier fault, running on the spare stack, is not this stack running out.
+  const auto spare = reinterpret_cast<uintptr_t>(t.spare_stack);
+  if (spare && sp >= spare && sp - spare < t.spare_size) return false;
+  // The stack pointer left the reservation at its bottom (a frame larger than the guard), by at
+  // most the reservation's size: a stack pointer further off is no longer this stack's.
+  const uintptr_t size = t.stack_high - t.stack_low;
+  if (sp < t.stack_low) return t.stack_low - sp <= size;
+  // An access below the stack pointer in the reservation; the processor's own pushes and probes
+  // reach the stack pointer itself.
+  return address >= t.stack_low && address < t.stack_high && address <= sp;
 }
 
 }  // namespace posix_layer

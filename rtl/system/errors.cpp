@@ -3,6 +3,7 @@
 
 #include "cleanup.h"
 #include "error_numbers.h"
+#include "report.h"
 #include "system.h"
 
 namespace paramlab {
@@ -24,8 +25,34 @@ uint8_t ERROR_EXIT_CODE(uint32_t number) {
 // Each routine below keeps its own frame record (never inlined, never a sibling call), since the
 // report locates the error from it.
 
+namespace {
+
+// The error whose ERRORPROC call is running, if any: an error raised inside the hook stands for
+// nothing of its own, the program goes on with this one, and the hook is not called again.
+struct PendingError {
+  int32_t ERRNO;
+  void* ADDR;
+  void* FRAME;
+};
+const PendingError* IN_ERRORPROC = nullptr;
+
+}  // namespace
+
 [[gnu::noinline]] void HANDLEERRORADDRFRAME(int32_t ERRNO, void* ADDR, void* FRAME) {
-  if (ERRORPROC) ERRORPROC(ERRNO, ADDR, FRAME);
+  // The report is the last thing the run does: a failure inside it cuts it short, and the first
+  // error's number and exit code stand. Only the dump's own catching frame ends the dump alone
+  // (a fault unwinds nothing: it leaves no clean-up frame active).
+  if (REPORTING && (!DUMPING || CLEANUPFRAMES == 0)) END_CUT_REPORT();
+  if (IN_ERRORPROC) {
+    ERRNO = IN_ERRORPROC->ERRNO, ADDR = IN_ERRORPROC->ADDR, FRAME = IN_ERRORPROC->FRAME;
+    // The hook's own clean-up frames lie below the error's frames and are left behind.
+    CLEANUPFRAMES = 0;
+  } else if (ERRORPROC && !REPORTING) {
+    const PendingError pending{ERRNO, ADDR, FRAME};
+    IN_ERRORPROC = &pending;
+    ERRORPROC(ERRNO, ADDR, FRAME);
+    IN_ERRORPROC = nullptr;
+  }
   ERRORCODE = static_cast<uint16_t>(ERRNO);
   ERRORADDR = ADDR;
   ERRORBASE = FRAME;

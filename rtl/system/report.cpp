@@ -3,6 +3,7 @@
 
 #include "cleanup.h"
 #include "errors.h"
+#include "osapi.h"
 #include "sysfile/sysfile.h"
 #include "system.h"
 #include "text/text.h"
@@ -12,6 +13,8 @@ namespace paramlab {
 TBACKTRACESTRFUNC BACKTRACESTRFUNC = SYSBACKTRACESTR;
 uint16_t MAX_FRAME_DUMP = 8;
 uintptr_t FAULTSTACKLOW = UINTPTR_MAX;
+bool REPORTING = false;
+bool DUMPING = false;
 
 ShortString HEXSTR(uintptr_t value, uint8_t count) {
   static const char digits[] = "0123456789ABCDEF";
@@ -53,6 +56,7 @@ bool readable_frame(void* frame) {
 }  // namespace
 
 void DUMP_STACK(TEXTREC& F, void* BP) {
+  DUMPING = true;
   with_catching_frame([&] {
     uintptr_t prev = reinterpret_cast<uintptr_t>(BP) - 1;
     uint32_t I = 0;
@@ -71,10 +75,12 @@ void DUMP_STACK(TEXTREC& F, void* BP) {
       BP = CALLER_FRAME;
     }
   });
+  DUMPING = false;
 }
 
 void WRITE_ERROR_REPORT() {
   if (!ERRORADDR) return;
+  REPORTING = true;
   // What the program wrote to the same handle goes out first, so the report follows all of it.
   if (OUTPUT.MODE == FMOUTPUT && OUTPUT.HANDLE == STDOUT.HANDLE) FLUSH(OUTPUT);
   write_text_shortstr(0, STDOUT, "Runtime error ");
@@ -86,6 +92,20 @@ void WRITE_ERROR_REPORT() {
   writeln_end(STDOUT);
   DUMP_STACK(STDOUT, ERRORBASE);
   writeln_end(STDOUT);
+  REPORTING = false;
+}
+
+void END_CUT_REPORT() {
+  // A failure while what was written goes out ends the process at once.
+  static bool ending = false;
+  if (!ending) {
+    ending = true;
+    INOUTRES = 0;
+    if (STDOUT.MODE != FMCLOSED) FLUSH(STDOUT);
+    // No hand-off and no more of the program's own code: the process ends here.
+    SYSTEM_EXIT();
+  }
+  ExitProcess(EXITCODE);
 }
 
 }  // namespace paramlab

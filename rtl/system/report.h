@@ -17,5 +17,11 @@ ShortString ADDRESS_HEX(void* address);
 ShortString SYSBACKTRACESTR(void* ADDR);
 void DUMP_STACK(TEXTREC& F, void* BP);
 void WRITE_ERROR_REPORT();
+// True while the report is being written, and while its dump runs in its catching frame: a fault
+// then, or an error outside the dump, ends the run with what was written and the first error's
+// exit code; an error inside the dump ends the dump alone.
+extern bool REPORTING;
+extern bool DUMPING;
+[[noreturn]] void END_CUT_REPORT();
 
 }  // namespace paramlab

@@ -45,6 +45,21 @@ FAULTING void recurse(int32_t depth) {
   frame[1] = frame[0];
 }
 [[gnu::noinline]] void recurse_caller() { recurse(0); }
+// Each frame larger than the gap the system keeps free below a stack: the stack pointer jumps past
+// the stack's end instead of running into its guard.
+FAULTING void recurse_big(int32_t depth) {
+  volatile char frame[2 << 20];
+  frame[0] = static_cast<char>(depth);
+  if (zero == 0) recurse_big(depth + 1);
+  frame[1] = frame[0];
+}
+[[gnu::noinline]] void recurse_big_caller() { recurse_big(0); }
+// An instruction only the system may run.
+FAULTING void privileged() {
+  zero = 1;
+  asm volatile("hlt");
+}
+[[gnu::noinline]] void privileged_caller() { privileged(); }
 
 // The same faults in a second thread, which the body waits for.
 [[gnu::noinline]] void thread_null() { std::thread(write_null_caller).join(); }
@@ -67,6 +82,29 @@ write_frameless:
 [[gnu::noinline]] void frameless_caller() { write_frameless(nowhere); }
 #endif
 
+// The program's own hooks that fault: a back-trace formatter, and an error procedure, which says
+// so each time it is called.
+FAULTING ShortString faulting_formatter(void*) {
+  *nowhere = 1;
+  return ShortString();
+}
+FAULTING void faulting_error_procedure(int32_t, void*, void*) {
+  write_text_shortstr(0, get_output(), "error procedure");
+  io_check();
+  writeln_end(get_output());
+  io_check();
+  *nowhere = 1;
+}
+[[gnu::noinline]] void range_error_caller() { range_error(); }
+[[gnu::noinline]] void formatter_faults() {
+  BACKTRACESTRFUNC = faulting_formatter;
+  range_error_caller();
+}
+[[gnu::noinline]] void error_procedure_faults() {
+  ERRORPROC = faulting_error_procedure;
+  range_error_caller();
+}
+
 struct Case {
   const char* name;
   void (*procedure)();        // where the fault lies
@@ -80,6 +118,10 @@ const Case cases[] = {
     {"null", write_null, write_null_caller},
     {"illegal", illegal, illegal_caller},
     {"recursion", reinterpret_cast<void (*)()>(recurse), recurse_caller},
+    {"big_frames", reinterpret_cast<void (*)()>(recurse_big), recurse_big_caller},
+    {"privileged", privileged, privileged_caller},
+    {"formatter", range_error_caller, formatter_faults},
+    {"error_procedure", range_error_caller, error_procedure_faults},
     {"thread_null", write_null, write_null_caller, thread_null},
     {"thread_recursion", reinterpret_cast<void (*)()>(recurse), recurse_caller, thread_recursion},
 #if defined(__x86_64__)

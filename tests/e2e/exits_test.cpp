@@ -52,11 +52,8 @@ const std::vector<ChildCase>& child_cases() {
       {"ChainThatDoesNotRiseEnds", "notrising", "", {{run_error::invalid_pointer, 1}}, run_error::invalid_pointer},
       {"ChainOutsideTheStackEnds", "badchain", "", {{run_error::invalid_pointer, 1}}, run_error::invalid_pointer},
       {"ErrorDuringTheDumpEndsItQuietly", "dumperror", "", {{run_error::range_check, 1}}, run_error::range_check},
-      {"ErrorDuringTheReportStartsASecond",
-       "reporterror",
-       "",
-       {{run_error::range_check, -2}, {run_error::invalid_pointer, -1}},
-       run_error::invalid_pointer},
+      // The report is cut after its head; the first error's number is the exit code.
+      {"ErrorDuringTheReportCutsItShort", "reporterror", "", {{run_error::range_check, -2}}, run_error::range_check},
       {"ErrorInsideATextWrite", "writeerror", "", {{run_error::invalid_pointer, 3}}, run_error::invalid_pointer},
       {"ErrorInAnExitProcedure",
        "nested",

@@ -30,10 +30,14 @@ std::vector<FaultCase> fault_cases(bool windows) {
       {"null", run_error::access_violation, "write_null", "write_null_caller"},
       {"illegal", run_error::access_violation, "illegal", "illegal_caller"},
       {"recursion", run_error::stack_overflow, "recurse", ""},
+      {"privileged", run_error::privileged_instruction, "privileged", "privileged_caller"},
   };
   // On i386 the compiler leaves every leaf procedure without a frame record; on x86-64 one is
   // written in assembly.
   if (!windows) cases.push_back({"frameless", run_error::access_violation, "", "frameless_caller"});
+  // A frame larger than the gap below the stack: Linux lets the stack pointer jump past the
+  // stack's end; Windows probes each page of a large frame in order.
+  if (!windows) cases.push_back({"big_frames", run_error::stack_overflow, "recurse_big", ""});
   return cases;
 }
 
@@ -123,6 +127,47 @@ void fault_in_a_second_thread(const Platform& p) {
   }
 }
 
+// A stack overflow is told from the stack bounds noted as the thread started, never from a file:
+// with no descriptor free and with /proc hidden the report still comes, with its number, after
+// the output before it. Without the executable to read, its lines are plain.
+void check_plain_overflow(const test::RunResult& r, const std::string& how) {
+  SCOPED_TRACE(how);
+  EXPECT_FALSE(r.status.signaled) << r.status.signal;
+  EXPECT_EQ(r.exit_code, run_error::stack_overflow) << test::printable(r.out) << r.err;
+  std::vector<std::string> lines = split_lines(r.out);
+  ASSERT_NE(procedures_named(lines).procedure, 0u) << "the output before the fault is lost: " << test::printable(r.out);
+  std::vector<Report> reports = parse_reports(lines, 2);
+  ASSERT_EQ(reports.size(), 1u) << test::printable(r.out);
+  EXPECT_EQ(reports[0].number, run_error::stack_overflow);
+  EXPECT_TRUE(reports[0].has_address_line && reports[0].ends_with_empty_line) << test::printable(r.out);
+}
+
+TEST(LinuxFault, StackOverflowWithNoFreeDescriptor) {
+  const Platform& p = linux_platform();
+  test::Command cmd = fault_child(p, "recursion");
+  // Descriptors 0 to 2 take every one the limit allows.
+  cmd.argv = {"/bin/sh", "-c", "ulimit -n 3 && exec \"$0\" recursion", cmd.argv[0]};
+  check_plain_overflow(test::run_redirected(cmd, InputFrom::dev_null(), OutputTo::pipe()), "no free descriptor");
+}
+
+TEST(LinuxFault, StackOverflowWithProcHidden) {
+  const Platform& p = linux_platform();
+  // A mount namespace of the test's own, with an empty file system over /proc.
+  test::RunResult probe = test::run_redirected(
+      {"/usr/bin/unshare", "-rm", "/bin/sh", "-c", "mount -t tmpfs none /proc"}, InputFrom::dev_null(),
+      OutputTo::pipe());
+  if (probe.status.signaled || probe.exit_code != 0)
+    GTEST_SKIP() << "no mount namespace can be made here (unshare -rm: " << probe.err << ")";
+  test::Command cmd = fault_child(p, "recursion");
+  cmd.argv = {"/usr/bin/unshare",
+              "-rm",
+              "/bin/sh",
+              "-c",
+              "mount -t tmpfs none /proc && test ! -e /proc/self && exec \"$0\" recursion",
+              cmd.argv[0]};
+  check_plain_overflow(test::run_redirected(cmd, InputFrom::dev_null(), OutputTo::pipe()), "/proc hidden");
+}
+
 // The runtime installs no console control handler: Ctrl+C while the program waits for a line ends
 // it the system's way, with no run-time error report. On Linux that is the signal's; Wine's
 // default handling ends the process with exit code 0.
@@ -137,6 +182,31 @@ void ctrl_c_keeps_its_default(const Platform& p) {
   EXPECT_EQ(s.screen().find("Runtime error"), std::string::npos) << s.screen();
 }
 
+// The program's own hooks that fault get no second chance: a formatter that faults cuts the report
+// after its head, an error procedure that faults is called once and the report is of the error
+// it was called for. Either way one report, the range error's number as the exit code.
+void hooks_that_fault(const Platform& p) {
+  for (const char* hook : {"formatter", "error_procedure"}) {
+    SCOPED_TRACE(hook);
+    test::RunResult r = test::run_redirected(fault_child(p, hook), InputFrom::dev_null(), OutputTo::pipe());
+    EXPECT_FALSE(r.status.signaled) << r.status.signal;
+    EXPECT_EQ(r.exit_code, run_error::range_check) << test::printable(r.out);
+    std::vector<std::string> lines = split_lines(r.out);
+    ASSERT_NE(procedures_named(lines).procedure, 0u) << test::printable(r.out);
+    size_t calls = 0;
+    for (const std::string& line : lines) calls += line == "error procedure";
+    EXPECT_EQ(calls, std::string(hook) == "error_procedure" ? 1u : 0u) << test::printable(r.out);
+    std::vector<Report> reports = parse_reports(lines, 2 + calls);
+    ASSERT_EQ(reports.size(), 1u) << test::printable(r.out);
+    EXPECT_EQ(reports[0].number, run_error::range_check);
+    if (std::string(hook) == "formatter") {
+      EXPECT_FALSE(reports[0].has_address_line) << test::printable(r.out);
+    } else {
+      EXPECT_TRUE(reports[0].has_address_line && reports[0].ends_with_empty_line) << test::printable(r.out);
+    }
+  }
+}
+
 class LinuxFault : public ::testing::TestWithParam<FaultCase> {};
 class WindowsFault : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(LinuxFault, Run) { run_fault(linux_platform(), GetParam()); }
@@ -149,6 +219,8 @@ TEST(LinuxFault, OnAConsole) { fault_on_a_console(linux_platform()); }
 TEST(WindowsFault, OnAConsole) { fault_on_a_console(windows_platform()); }
 TEST(LinuxFault, InASecondThread) { fault_in_a_second_thread(linux_platform()); }
 TEST(WindowsFault, InASecondThread) { fault_in_a_second_thread(windows_platform()); }
+TEST(LinuxFault, HooksThatFaultGiveOneBoundedReport) { hooks_that_fault(linux_platform()); }
+TEST(WindowsFault, HooksThatFaultGiveOneBoundedReport) { hooks_that_fault(windows_platform()); }
 TEST(LinuxFault, CtrlCKeepsItsDefault) { ctrl_c_keeps_its_default(linux_platform()); }
 TEST(WindowsFault, CtrlCKeepsItsDefault) { ctrl_c_keeps_its_default(windows_platform()); }
 

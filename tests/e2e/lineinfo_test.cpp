@@ -140,22 +140,16 @@ void fault_names_its_own_statement(const Platform& p) {
 TEST(LinuxLineInfo, FaultNamesItsOwnStatement) { fault_names_its_own_statement(linux_platform()); }
 TEST(WindowsLineInfo, FaultNamesItsOwnStatement) { fault_names_its_own_statement(windows_platform()); }
 
-// A read of the executable that fails while the report looks up its first line is a run-time error
-// of its own: the first report stops after its head, and a second one, all plain, gives the new number.
+// A read of the executable that fails while the report looks up its first line cuts the report
+// short after its head; the first error's number is the exit code.
 TEST(LinuxLineInfo, ReadFailureDuringTheReport) {
   test::RunResult r = test::run_redirected(linux_platform().child("unreadable"), InputFrom::dev_null(),
                                            OutputTo::pipe());
   std::vector<Report> reports = parse_reports(split_lines(r.out));
-  ASSERT_EQ(reports.size(), 2u) << r.out;
+  ASSERT_EQ(reports.size(), 1u) << r.out;
   EXPECT_EQ(reports[0].number, run_error::range_check);
   EXPECT_FALSE(reports[0].has_address_line) << r.out;
-  const Report& second = reports[1];
-  EXPECT_NE(second.number, run_error::range_check);
-  EXPECT_EQ(r.exit_code, second.number % 256) << r.out;
-  ASSERT_TRUE(second.has_address_line && second.ends_with_empty_line) << r.out;
-  EXPECT_EQ(second.address_info, "") << r.out;
-  EXPECT_FALSE(second.frames.empty()) << r.out;
-  for (const std::string& info : second.frame_info) EXPECT_EQ(info, "") << r.out;
+  EXPECT_EQ(r.exit_code, run_error::range_check) << r.out;
 }
 
 // How often a run opens the program's own executable, from an strace log of its opens.

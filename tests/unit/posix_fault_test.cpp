@@ -67,6 +67,13 @@ FAULTING int recurse(int depth) {
   return zero == 0 ? recurse(depth + 1) + frame[0] : 0;
 }
 
+// Frames larger than the gap the system keeps below a stack: the stack pointer leaves the stack.
+FAULTING int recurse_big(int depth) {
+  volatile char frame[2 << 20];
+  frame[0] = static_cast<char>(depth);
+  return zero == 0 ? recurse_big(depth + 1) + frame[0] : 0;
+}
+
 FAULTING void divide_integers() { zero = 100 / zero; }  // not 1 / x, which compiles to no division
 FAULTING void divide_floats() {
   uint32_t unmask_zero_divide = 0x1F80 & ~0x200u;
@@ -76,7 +83,9 @@ FAULTING void divide_floats() {
 FAULTING void write_null() { *nowhere = 1; }
 FAULTING void read_null() { zero = *nowhere; }
 FAULTING void illegal() { asm volatile("ud2"); }
+FAULTING void privileged() { asm volatile("hlt"); }
 void overflow_the_stack() { zero = recurse(0); }
+void overflow_by_big_frames() { zero = recurse_big(0); }
 
 TEST(PosixFaultDeathTest, EachFaultReachesTheFilterAndResumesWhereItSays) {
   struct Case {
@@ -90,8 +99,11 @@ TEST(PosixFaultDeathTest, EachFaultReachesTheFilterAndResumesWhereItSays) {
       {"write through null", write_null, {STATUS_ACCESS_VIOLATION, 1, 0}},
       {"read through null", read_null, {STATUS_ACCESS_VIOLATION, 0, 0}},
       {"illegal instruction", illegal, {STATUS_ILLEGAL_INSTRUCTION, -1, 0}},
+      // The kernel reports it as a protection fault of its own (SI_KERNEL) at no address.
+      {"privileged instruction", privileged, {STATUS_PRIVILEGED_INSTRUCTION, -1, 0}},
       // Resumed on the spare stack: the one that ran out has no room for a call.
       {"stack overflow", overflow_the_stack, {STATUS_STACK_OVERFLOW, -1, 0}},
+      {"stack overflow by frames larger than the guard", overflow_by_big_frames, {STATUS_STACK_OVERFLOW, -1, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,151 @@
+// The x86-64 part of the fault handling: the registers of a signal frame, and what faulted.
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cstddef>
+
+#include "fault_context.h"
+
+#ifndef UC_SIGCONTEXT_SS
+#define UC_SIGCONTEXT_SS 0x2
+#endif
+
+namespace posix_layer {
+
+void context_from(const ucontext_t* uc, CONTEXT& c) {
+  const greg_t* r = uc->uc_mcontext.gregs;
+  c.Rax = r[REG_RAX], c.Rcx = r[REG_RCX], c.Rdx = r[REG_RDX], c.Rbx = r[REG_RBX];
+  c.Rsp = r[REG_RSP], c.Rbp = r[REG_RBP], c.Rsi = r[REG_RSI], c.Rdi = r[REG_RDI];
+  c.R8 = r[REG_R8], c.R9 = r[REG_R9], c.R10 = r[REG_R10], c.R11 = r[REG_R11];
+  c.R12 = r[REG_R12], c.R13 = r[REG_R13], c.R14 = r[REG_R14], c.R15 = r[REG_R15];
+  c.Rip = r[REG_RIP];
+  c.EFlags = static_cast<DWORD>(r[REG_EFL]);
+  // cs, gs, fs and (where the kernel saves it) ss, 16 bits each.
+  const auto segments = static_cast<uint64_t>(r[REG_CSGSFS]);
+  c.SegCs = static_cast<WORD>(segments);
+  c.SegGs = static_cast<WORD>(segments >> 16);
+  c.SegFs = static_cast<WORD>(segments >> 32);
+  if (uc->uc_flags & UC_SIGCONTEXT_SS) {
+    c.SegSs = static_cast<WORD>(segments >> 48);
+  } else {
+    uint16_t ss;
+    asm("movw %%ss, %0" : "=r"(ss));
+    c.SegSs = ss;
+  }
+  c.MxCsr = uc->uc_mcontext.fpregs ? uc->uc_mcontext.fpregs->mxcsr : 0;
+}
+
+void context_to(const CONTEXT& c, ucontext_t* uc) {
+  greg_t* r = uc->uc_mcontext.gregs;
+  r[REG_RAX] = c.Rax, r[REG_RCX] = c.Rcx, r[REG_RDX] = c.Rdx, r[REG_RBX] = c.Rbx;
+  r[REG_RSP] = c.Rsp, r[REG_RBP] = c.Rbp, r[REG_RSI] = c.Rsi, r[REG_RDI] = c.Rdi;
+  r[REG_R8] = c.R8, r[REG_R9] = c.R9, r[REG_R10] = c.R10, r[REG_R11] = c.R11;
+  r[REG_R12] = c.R12, r[REG_R13] = c.R13, r[REG_R14] = c.R14, r[REG_R15] = c.R15;
+  r[REG_RIP] = c.Rip;
+  // Only the flags a program may set itself.
+  r[REG_EFL] = (r[REG_EFL] & ~greg_t{0xCD5}) | (c.EFlags & 0xCD5);
+  if (uc->uc_mcontext.fpregs) {
+    // The exception flags are cleared, or the next floating-point instruction would fault again.
+    uc->uc_mcontext.fpregs->swd &= ~0x80FF;
+    uc->uc_mcontext.fpregs->mxcsr = c.MxCsr & ~0x3Fu;
+  }
+}
+
+uintptr_t context_stack_pointer(const CONTEXT& c) { return c.Rsp; }
+void set_context_stack_pointer(CONTEXT& c, uintptr_t sp) { c.Rsp = sp; }
+uintptr_t context_instruction_pointer(const CONTEXT& c) { return c.Rip; }
+
+bool float_stack_fault(const ucontext_t* uc) {
+  // The x87 unit's stack-fault flag.
+  return uc->uc_mcontext.fpregs && (uc->uc_mcontext.fpregs->swd & 0x40);
+}
+
+ULONG_PTR access_kind(const ucontext_t* uc) {
+  // The page-fault error code: bit 4 an instruction fetch, bit 1 a write.
+  const greg_t error = uc->uc_mcontext.gregs[REG_ERR];
+  return (error & 16) ? 8 : (error & 2) ? 1 : 0;
+}
+
+namespace {
+
+bool is_prefix(uint8_t b) {
+  switch (b) {
+    case 0x26:
+    case 0x2E:
+    case 0x36:
+    case 0x3E:
+    case 0x64:
+    case 0x65:
+    case 0x66:
+    case 0x67:
+    case 0xF0:
+    case 0xF2:
+    case 0xF3: return true;
+    default: return (b & 0xF0) == 0x40;  // REX
+  }
+}
+
+// Whether the instruction whose bytes start at code (prefixes passed over) is one that user mode
+// may not run: the protection fault it raises is the privileged-instruction exception.
+bool privileged(const uint8_t* code, size_t n) {
+  size_t i = 0;
+  while (i < n && is_prefix(code[i])) ++i;
+  if (i >= n) return false;
+  switch (code[i]) {
+    case 0xF4:  // hlt
+    case 0xFA:  // cli
+    case 0xFB:  // sti
+    case 0xE4:
+    case 0xE5:
+    case 0xE6:
+    case 0xE7:  // in, out with an immediate port
+    case 0xEC:
+    case 0xED:
+    case 0xEE:
+    case 0xEF:  // in, out through dx
+    case 0x6C:
+    case 0x6D:
+    case 0x6E:
+    case 0x6F:  // ins, outs
+      return true;
+    case 0x0F: break;
+    default: return false;
+  }
+  if (++i >= n) return false;
+  const uint8_t op = code[i];
+  switch (op) {
+    case 0x06:  // clts
+    case 0x08:  // invd
+    case 0x09:  // wbinvd
+    case 0x20:
+    case 0x21:
+    case 0x22:
+    case 0x23:  // moves to and from control and debug registers
+    case 0x30:  // wrmsr
+    case 0x32:  // rdmsr
+    case 0x35:  // sysexit
+    case 0x07:  // sysret
+      return true;
+    case 0x00:    // lldt, ltr: reg field 2 and 3
+    case 0x01: {  // lgdt, lidt, lmsw, invlpg: reg field 2, 3, 6 and 7 with a memory operand
+      if (++i >= n) return false;
+      const unsigned reg = (code[i] >> 3) & 7, mod = code[i] >> 6;
+      if (op == 0x00) return reg == 2 || reg == 3;
+      return (mod != 3 && (reg == 2 || reg == 3 || reg == 7)) || reg == 6;
+    }
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool at_privileged_instruction(const ucontext_t* uc) {
+  // Read through the kernel, so that code that cannot be read gives no answer instead of a fault.
+  uint8_t code[15];
+  iovec local{code, sizeof code};
+  iovec remote{reinterpret_cast<void*>(uc->uc_mcontext.gregs[REG_RIP]), sizeof code};
+  ssize_t got = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
+  return got > 0 && privileged(code, static_cast<size_t>(got));
+}
+
+}  // namespace posix_layer
