@@ -25,6 +25,7 @@ constexpr uint8_t MAXEXCEPTLEVEL = 16;
 // The registers of a context, the segment register of the running thread, and what the resumed
 // thread knows of the frame at the fault (<processor>/fault.cpp).
 uintptr_t CONTEXT_IP(const CONTEXT& context);
+uintptr_t CONTEXT_SP(const CONTEXT& context);
 void SET_CONTEXT_IP(CONTEXT& context, uintptr_t ip);
 uint16_t CONTEXT_STACK_SEGMENT(const CONTEXT& context);
 void SET_CONTEXT_STACK_SEGMENT(CONTEXT& context, uint16_t segment);

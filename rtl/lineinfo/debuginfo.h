@@ -5,14 +5,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
+#include <string_view>
+
+#include "paramlab.h"
 
 namespace paramlab {
 
 // What the debug information knows of one code address; empty strings and line 0 mean unknown.
+// Fixed-size, so that a look-up allocates nothing.
 struct CodeLocation {
-  std::string function;  // the plain name: no parameter list, no mangling, no qualification
-  std::string source;    // as recorded at build time: relative to the repository for our own files
+  ShortString function;  // the plain name: no parameter list, no mangling, no qualification
+  ShortString source;    // as recorded at build time: relative to the repository for our own files
   int32_t line = 0;
 };
 
@@ -42,16 +45,23 @@ void fetch_debug_parts(const uint8_t* image, size_t length, const FetchBytes& fe
 // Read the line tables and symbols of an executable image of `length` bytes, which must stay
 // valid as long as the result. Null when the image holds no line information or is damaged.
 // The bytes are untrusted: every offset and length is checked against them.
-// DWARF through libdw, symbols through libelf.
-std::unique_ptr<DebugInfo> open_elf_debug_info(const uint8_t* bytes, size_t length);
+// The DWARF line table and the ELF symbol table, by readers that allocate nothing: the result is
+// held in static storage, valid until the next open.
+const DebugInfo* open_elf_debug_info(const uint8_t* bytes, size_t length);
 // DWARF lines and COFF symbols; load_address is where the image lies in memory when the system
 // moved it from its base (0: at its base).
 std::unique_ptr<DebugInfo> open_pe_debug_info(const uint8_t* bytes, size_t length, uint64_t load_address = 0);
-// The reader of this platform's executables.
-std::unique_ptr<DebugInfo> open_debug_info(const uint8_t* bytes, size_t length);
+// The reader of this platform's executables; what it returns stays valid until the next open.
+const DebugInfo* open_debug_info(const uint8_t* bytes, size_t length);
+
+// The name by which the running executable itself is opened (the program's own image, never a
+// name from its arguments, which may be cut or name another file): its length in UTF-16 units,
+// or 0 when it has none that fits the capacity.
+int32_t running_executable_name(char16_t* name, int32_t capacity);
 
 // The name a report shows for a symbol: demangled, without its parameter list and qualifiers
-// (so "_ZN8paramlab11HANDLEERROREi" gives "HANDLEERROR"). Plain C names stay as they are.
-std::string plain_function_name(const char* symbol);
+// (so "_ZN8paramlab11HANDLEERROREi" gives "HANDLEERROR"). Plain C names stay as they are, and so
+// do names this reader does not know. Allocates nothing.
+void plain_function_name(std::string_view symbol, ShortString& plain);
 
 }  // namespace paramlab

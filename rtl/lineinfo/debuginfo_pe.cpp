@@ -41,7 +41,7 @@ class PeDebugInfo final : public DebugInfo {
 
  private:
   const Section* section(std::string_view name) const;
-  std::string function_at(uint64_t pc) const;
+  void function_at(uint64_t pc, ShortString& name) const;
 
   Bytes image_;
   uint64_t image_base_ = 0;
@@ -125,7 +125,7 @@ const Section* PeDebugInfo::section(std::string_view name) const {
 }
 
 // The function symbol with the greatest start at or below pc in the section that holds pc.
-std::string PeDebugInfo::function_at(uint64_t pc) const {
+void PeDebugInfo::function_at(uint64_t pc, ShortString& plain) const {
   const Section* code = nullptr;
   size_t code_index = 0;
   for (size_t i = 0; i < sections_.size(); ++i) {
@@ -136,7 +136,7 @@ std::string PeDebugInfo::function_at(uint64_t pc) const {
       break;
     }
   }
-  if (!code) return {};
+  if (!code) return;
   uint64_t best_start = 0;
   std::string_view best;
   Cursor c(symbols_.data, symbols_.size);
@@ -165,22 +165,22 @@ std::string PeDebugInfo::function_at(uint64_t pc) const {
     best = name;
     best_start = start;
   }
-  if (best.empty()) return {};
+  if (best.empty()) return;
   // The processor's C naming: a leading underscore, and "@n" after a stdcall name.
-  std::string symbol(best);
-  if (symbol[0] == '_') symbol.erase(0, 1);
+  std::string_view symbol(best);
+  if (symbol[0] == '_') symbol.remove_prefix(1);
   size_t at = symbol.rfind('@');
-  if (at != std::string::npos && at > 0 && symbol.compare(0, 2, "_Z") != 0) symbol.resize(at);
-  return plain_function_name(symbol.c_str());
+  if (at != std::string_view::npos && at > 0 && symbol.substr(0, 2) != "_Z") symbol = symbol.substr(0, at);
+  plain_function_name(symbol, plain);
 }
 
 bool PeDebugInfo::find(uintptr_t address, AddressKind kind, CodeLocation& where) const {
-  where = {};
+  where = CodeLocation();
   // The byte before a return address lies in the call instruction.
   uint64_t pc = (kind == AddressKind::return_address && address > 0 ? address - 1 : address) - moved_by_;
   find_line(lines_, pc, where.source, where.line);
-  where.function = function_at(pc);
-  return !where.function.empty() || !where.source.empty();
+  function_at(pc, where.function);
+  return where.function.LEN > 0 || where.source.LEN > 0;
 }
 
 }  // namespace

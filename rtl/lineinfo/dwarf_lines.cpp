@@ -1,8 +1,7 @@
 // DWARF line tables (versions 2 to 5) read from untrusted bytes: each unit's header and its
-// line-number program, run row by row with every read checked against the section.
+// line-number program, run row by row with every read checked against the section. Nothing here
+// allocates: a report after a fault reads the tables while the heap may be in any state.
 #include "dwarf_lines.h"
-
-#include <vector>
 
 namespace paramlab {
 
@@ -21,7 +20,11 @@ struct FileEntry {
   uint64_t directory = 0;
 };
 
-// The header of one line-number program, as far as the look-up needs it.
+// Files that the program itself defines (up to version 4); further ones stay unnamed.
+constexpr unsigned DEFINED_FILES = 16;
+
+// The header of one line-number program, as far as the look-up needs it. Its directory and file
+// tables are kept as cursors over the header and walked again for the one entry a look-up needs.
 struct LineProgram {
   unsigned version = 0;
   unsigned offset_size = 4;
@@ -31,8 +34,10 @@ struct LineProgram {
   unsigned line_range = 1;
   unsigned opcode_base = 1;
   const uint8_t* standard_lengths = nullptr;
-  std::vector<std::string_view> directories;
-  std::vector<FileEntry> files;
+  Cursor directories, files;  // version 5: the entry format and the entries; before: the names
+  uint64_t file_count = 0;    // the entries of the header's file table, entry 0 included
+  FileEntry defined[DEFINED_FILES];
+  unsigned defined_count = 0;
   Cursor program;
 };
 
@@ -72,16 +77,17 @@ bool read_value(const LineSections& s, Cursor& c, uint64_t form, unsigned offset
   return c.ok();
 }
 
-// The directory or file table of a DWARF 5 header: its entry format, then its entries.
-bool read_entries(const LineSections& s, Cursor& c, unsigned offset_size, std::vector<std::string_view>* dirs,
-                  std::vector<FileEntry>* files) {
+// The directory or file table of a DWARF 5 header at c: its entry format, then its entries. Walks
+// it to its end and gives its count of entries; with wanted set, fills it with entry number index.
+bool read_entries(const LineSections& s, Cursor& c, unsigned offset_size, uint64_t& count, uint64_t index = 0,
+                  FileEntry* wanted = nullptr) {
   unsigned format_count = c.u8();
   uint64_t format[2 * 255];
   for (unsigned i = 0; i < format_count; ++i) {
     format[2 * i] = c.uleb();
     format[2 * i + 1] = c.uleb();
   }
-  uint64_t count = c.uleb();
+  count = c.uleb();
   // Every entry takes at least one byte; a count beyond them, or entries of no attributes, is damage.
   if (!c.ok() || (count > 0 && format_count == 0) || count > c.left()) return false;
   for (uint64_t n = 0; n < count && c.ok(); ++n) {
@@ -93,10 +99,33 @@ bool read_entries(const LineSections& s, Cursor& c, unsigned offset_size, std::v
       if (format[2 * i] == LNCT_path) e.name = text;
       else if (format[2 * i] == LNCT_directory_index) e.directory = number;
     }
-    if (dirs) dirs->push_back(e.name);
-    else files->push_back(e);
+    if (wanted && n == index) {
+      *wanted = e;
+      return c.ok();
+    }
   }
-  return c.ok();
+  return c.ok() && !wanted;
+}
+
+// The names of a table before version 5, at c: each a string, the list ended by an empty one;
+// files carry three numbers after theirs. Counts them; with wanted set, fills it with the entry
+// at index (they count from 1).
+bool read_names(Cursor& c, bool files, uint64_t& count, uint64_t index = 0, FileEntry* wanted = nullptr) {
+  count = 0;
+  for (std::string_view name = c.cstr(); !name.empty(); name = c.cstr()) {
+    FileEntry e{name, 0};
+    if (files) {
+      e.directory = c.uleb();
+      c.uleb();  // modification time
+      c.uleb();  // length
+    }
+    if (!c.ok()) return false;
+    if (++count == index && wanted) {
+      *wanted = e;
+      return true;
+    }
+  }
+  return c.ok() && !wanted;
 }
 
 bool read_header(const LineSections& s, Cursor& unit, unsigned offset_size, LineProgram& lp) {
@@ -120,21 +149,42 @@ bool read_header(const LineSections& s, Cursor& unit, unsigned offset_size, Line
   if (lp.line_range == 0 || lp.opcode_base == 0) return false;
   lp.standard_lengths = h.here();
   if (!h.skip(lp.opcode_base - 1)) return false;
+  uint64_t directories = 0;
+  lp.directories = h;
   if (lp.version >= 5) {
-    return read_entries(s, h, offset_size, &lp.directories, nullptr) &&
-           read_entries(s, h, offset_size, nullptr, &lp.files);
+    if (!read_entries(s, h, offset_size, directories)) return false;
+    lp.files = h;
+    return read_entries(s, h, offset_size, lp.file_count);
   }
   // Up to version 4 directory 0 and file 0 are implicit; the tables start at index 1.
-  lp.directories.push_back({});
-  lp.files.push_back({});
-  for (std::string_view d = h.cstr(); !d.empty(); d = h.cstr()) lp.directories.push_back(d);
-  for (std::string_view f = h.cstr(); !f.empty(); f = h.cstr()) {
-    FileEntry e{f, h.uleb()};
-    h.uleb();  // modification time
-    h.uleb();  // length
-    lp.files.push_back(e);
-  }
+  if (!read_names(h, false, directories)) return false;
+  lp.files = h;
+  if (!read_names(h, true, lp.file_count)) return false;
+  lp.file_count += 1;
   return h.ok();
+}
+
+// Entry index of the program's file table; false when there is none.
+bool file_entry(const LineSections& s, const LineProgram& lp, uint64_t index, FileEntry& e) {
+  if (index >= lp.file_count) {
+    index -= lp.file_count;
+    if (index >= lp.defined_count) return false;
+    e = lp.defined[index];
+    return true;
+  }
+  Cursor c = lp.files;
+  uint64_t count = 0;
+  if (lp.version >= 5) return read_entries(s, c, lp.offset_size, count, index, &e);
+  return index > 0 && read_names(c, true, count, index, &e);
+}
+
+// Entry index of the program's directory table, empty when there is none.
+std::string_view directory_entry(const LineSections& s, const LineProgram& lp, uint64_t index) {
+  Cursor c = lp.directories;
+  uint64_t count = 0;
+  FileEntry e;
+  if (lp.version >= 5) return read_entries(s, c, lp.offset_size, count, index, &e) ? e.name : std::string_view();
+  return index > 0 && read_names(c, false, count, index, &e) ? e.name : std::string_view();
 }
 
 // Moves a line number by delta; wrapping, since a damaged program may move it past any bound
@@ -191,7 +241,7 @@ bool run_program(LineProgram& lp, Visit&& visit) {
             break;
           case 3: {  // define file (up to version 4)
             FileEntry e{ext.cstr(), ext.uleb()};
-            if (ext.ok()) lp.files.push_back(e);
+            if (ext.ok() && lp.defined_count < DEFINED_FILES) lp.defined[lp.defined_count++] = e;
             break;
           }
           default: break;  // discriminators and vendor extensions
@@ -223,17 +273,16 @@ bool is_absolute(std::string_view path) {
 
 // The file's name with the directory it was recorded with; the compilation directory (entry 0) is
 // left out, since it names the build directory, which differs from build to build.
-std::string source_name(const LineProgram& lp, uint64_t file) {
-  if (file >= lp.files.size()) return {};
-  const FileEntry& f = lp.files[file];
-  std::string name;
-  if (!is_absolute(f.name) && f.directory > 0 && f.directory < lp.directories.size() &&
-      !lp.directories[f.directory].empty()) {
-    name = lp.directories[f.directory];
-    if (name.back() != '/' && name.back() != '\\') name += '/';
+void source_name(const LineSections& s, const LineProgram& lp, uint64_t file, ShortString& name) {
+  name = ShortString();
+  FileEntry f;
+  if (!file_entry(s, lp, file, f)) return;
+  std::string_view directory = f.directory > 0 && !is_absolute(f.name) ? directory_entry(s, lp, f.directory) : "";
+  if (!directory.empty()) {
+    name.append(directory.data(), directory.size());
+    if (directory.back() != '/' && directory.back() != '\\') name.append("/", 1);
   }
-  name += f.name;
-  return name;
+  if (!f.name.empty()) name.append(f.name.data(), f.name.size());
 }
 
 // Calls each(unit's program) for every unit of .debug_line; false when one cannot be read.
@@ -270,8 +319,8 @@ bool readable_line_tables(const LineSections& s) {
   return ok && rows > 0;
 }
 
-bool find_line(const LineSections& s, uint64_t pc, std::string& source, int32_t& line) {
-  source.clear();
+bool find_line(const LineSections& s, uint64_t pc, ShortString& source, int32_t& line) {
+  source = ShortString();
   line = 0;
   bool hit_any = false;
   for_each_unit(s, [&](LineProgram& lp) {
@@ -286,7 +335,7 @@ bool find_line(const LineSections& s, uint64_t pc, std::string& source, int32_t&
       return hit;
     });
     if (!hit) return 0;
-    source = source_name(lp, found.file);
+    source_name(s, lp, found.file, source);
     line = found.line > 0 && found.line <= INT32_MAX ? static_cast<int32_t>(found.line) : 0;
     hit_any = true;
     return 1;

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "byte_cursor.h"
+#include "paramlab.h"
 
 namespace paramlab {
 
@@ -19,6 +19,7 @@ bool readable_line_tables(const LineSections& sections);
 // The source file and line of the row whose stretch of code holds pc; of rows at one address the
 // last counts. The file comes with the directory it was recorded with, but not with the
 // compilation directory (entry 0), which names the build directory. False when no row holds pc.
-bool find_line(const LineSections& sections, uint64_t pc, std::string& source, int32_t& line);
+// Allocates nothing.
+bool find_line(const LineSections& sections, uint64_t pc, ShortString& source, int32_t& line);
 
 }  // namespace paramlab

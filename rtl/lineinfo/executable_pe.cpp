@@ -1,16 +1,27 @@
-// This platform's executables are PE images.
+// This platform's executables are PE images; the running one is the module's own file.
 #include "debuginfo.h"
 #include "osapi.h"
+#include "unicode/unicode.h"
 
 namespace paramlab {
 
-std::unique_ptr<DebugInfo> open_debug_info(const uint8_t* bytes, size_t length) {
+const DebugInfo* open_debug_info(const uint8_t* bytes, size_t length) {
   // The program's own image: where the system placed it, which may differ from its base.
-  return open_pe_debug_info(bytes, length, reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)));
+  static std::unique_ptr<DebugInfo> opened;
+  opened = open_pe_debug_info(bytes, length, reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)));
+  return opened.get();
 }
 
 void fetch_debug_parts(const uint8_t* image, size_t length, const FetchBytes& fetch) {
   fetch_pe_debug_parts(image, length, fetch);
+}
+
+int32_t running_executable_name(char16_t* name, int32_t capacity) {
+  // The module's full path; one cut to the capacity would name another file.
+  if (!GETMODULEFILENAMEW || capacity <= 0) return 0;
+  DWORD n = GETMODULEFILENAMEW(nullptr, reinterpret_cast<LPWSTR>(name), static_cast<DWORD>(capacity));
+  if (n == 0 || n >= static_cast<DWORD>(capacity)) return 0;
+  return static_cast<int32_t>(n);
 }
 
 }  // namespace paramlab

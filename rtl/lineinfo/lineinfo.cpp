@@ -1,12 +1,13 @@
 // The module LINEINFO: report lines that name the function, line and source file of an address,
-// looked up in the program's own executable, which is read only when a report needs it.
+// looked up in the program's own executable, which is read only when a report needs it. Nothing
+// here allocates or takes a lock: the report of a fault may run while the interrupted code holds
+// the heap's lock, or after it broke the heap.
 #include "lineinfo.h"
-
-#include <cstdlib>
-#include <memory>
 
 #include "debuginfo.h"
 #include "filerec.h"
+#include "osapi.h"
+#include "sysfile/sysfile.h"
 #include "system/cleanup.h"
 #include "system/report.h"
 #include "textrec.h"
@@ -18,17 +19,15 @@ void* FAULTADDR = nullptr;
 
 namespace {
 
-struct FreeBytes {
-  void operator()(uint8_t* p) const { std::free(p); }
-};
+// What the reader made of the executable's copy below; present while OPENED.
+const DebugInfo* TABLES = nullptr;
 
-// A copy of the executable that holds the parts its reader needs, and what the reader made of
-// them; present while OPENED. The rest of the copy is never read: its pages are never touched.
-struct LineTables {
-  std::unique_ptr<uint8_t, FreeBytes> bytes;
-  std::unique_ptr<DebugInfo> info;
-};
-LineTables* TABLES = nullptr;
+// The copy of the executable that holds the parts its reader needs, each at its offset in the
+// file. Static, so that it needs no allocation; the parts never fetched are never touched, so
+// their pages cost nothing. An executable larger than this is taken as one without line
+// information.
+constexpr size_t LARGEST_EXECUTABLE = size_t{64} << 20;
+alignas(16) uint8_t EXECUTABLE_COPY[LARGEST_EXECUTABLE];
 
 // The program's executable, an untyped file of 1-byte records, open while OPENED.
 FILEREC EXEFILE = {UNUSEDHANDLE, FMCLOSED, 0, {}, {}, {}};
@@ -47,16 +46,19 @@ void close_executable() {
 
 // Reads in pieces of this many bytes, each checked as it comes.
 constexpr size_t READ_PIECE = 1 << 20;
-// An executable larger than this is not read: its line information is taken as missing.
-constexpr int64_t LARGEST_EXECUTABLE = int64_t{1} << 30;
 
 // Opens the executable and reads its line information. A failed open, or an executable without
-// line information, gives false; a failed read after the open is a run-time error.
+// line information, gives false; a failed read after the open is a run-time error. The file is
+// the running executable itself, and only a regular file is read: never a pipe or a device.
 bool OPEN_LINEINFO() {
   // With a result code pending, no file operation would run: the attempt ends as a failed open.
-  if (INOUTRES != 0 || ARGC < 1 || !ARGV || !ARGV[0] || !ARGV[0][0]) return false;
+  if (INOUTRES != 0) return false;
   close_executable();  // left open by an attempt that a run-time error cut short
-  ASSIGN(EXEFILE, ARGV[0]);
+  char16_t name[FILERECNAMELENGTH];
+  const int32_t length = running_executable_name(name, FILERECNAMELENGTH);
+  if (length <= 0) return false;
+  ASSIGN(EXEFILE, "");
+  for (int32_t i = 0; i < FILERECNAMELENGTH; ++i) EXEFILE.NAME[i] = i < length ? name[i] : u'\0';
   // Read only, and shared with every other opener for as long as it is open.
   uint8_t saved_mode = FILEMODE;
   FILEMODE = FMSHAREDENYNONE;
@@ -66,15 +68,17 @@ bool OPEN_LINEINFO() {
     INOUTRES = 0;
     return false;
   }
-  auto tables = std::make_unique<LineTables>();
+  if (GetFileType(os_handle(EXEFILE.HANDLE)) != FILE_TYPE_DISK) {
+    close_executable();
+    return false;
+  }
+  const DebugInfo* info = nullptr;
   with_cleanup_frame([&] {
     int64_t size = FILESIZE(EXEFILE);
     io_check();
-    if (size <= 0 || size > LARGEST_EXECUTABLE) return;
-    tables->bytes.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1)));
-    if (!tables->bytes) return;
-    uint8_t* image = tables->bytes.get();
-    fetch_debug_parts(image, static_cast<size_t>(size), [&](size_t offset, size_t count) {
+    if (size <= 0 || static_cast<uint64_t>(size) > LARGEST_EXECUTABLE) return;
+    uint8_t* image = EXECUTABLE_COPY;
+    fetch_debug_parts(image, static_cast<size_t>(size), [image](size_t offset, size_t count) {
       SEEK(EXEFILE, static_cast<int64_t>(offset));
       io_check();
       for (size_t done = 0; done < count; done += READ_PIECE) {
@@ -83,18 +87,16 @@ bool OPEN_LINEINFO() {
         io_check();
       }
     });
-    tables->info = open_debug_info(image, static_cast<size_t>(size));
+    info = open_debug_info(image, static_cast<size_t>(size));
   });
-  if (!tables->info) {
+  if (!info) {
     close_executable();
     return false;
   }
-  TABLES = tables.release();
+  TABLES = info;
   OPENED = true;
   return true;
 }
-
-void assign(ShortString& target, const std::string& text) { target.assign(text.data(), text.size()); }
 
 }  // namespace
 
@@ -102,7 +104,6 @@ void LINEINFO_init() { BACKTRACESTRFUNC = STABBACKTRACESTR; }
 
 void LINEINFO_finalize() {
   close_executable();
-  delete TABLES;
   TABLES = nullptr;
   OPENED = false;
 }
@@ -115,11 +116,11 @@ bool GETLINEINFO(uintptr_t ADDR, ShortString& FUNC, ShortString& SOURCE, int32_t
   AddressKind kind = FAULTADDR && ADDR == reinterpret_cast<uintptr_t>(FAULTADDR) ? AddressKind::fault_address
                                                                                  : AddressKind::return_address;
   CodeLocation where;
-  if (TABLES->info->find(ADDR, kind, where)) {
+  if (TABLES->find(ADDR, kind, where)) {
     // The readers give plain names, which carry no type after a colon; a colon left in one belongs
     // to its template arguments, so the name is kept whole.
-    assign(FUNC, where.function);
-    assign(SOURCE, where.source);
+    FUNC = where.function;
+    SOURCE = where.source;
     LINE = where.line;
   }
   return true;

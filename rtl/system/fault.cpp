@@ -16,6 +16,14 @@ uint8_t EXCEPTERROR[MAXEXCEPTLEVEL];
 bool RESETFPU[MAXEXCEPTLEVEL];
 uint16_t ENTRYSTACKSEGMENT = 0;
 
+namespace {
+
+// The stack pointer at each pending fault: the frames of the run that faulted lie above it. (Its
+// frame pointer may hold anything: code without frame records uses it as it likes.)
+uintptr_t EXCEPTSP[MAXEXCEPTLEVEL];
+
+}  // namespace
+
 void INSTALL_EXCEPTION_HANDLERS() { SetUnhandledExceptionFilter(SYSWIN32_I386_EXCEPTION_HANDLER); }
 void REMOVE_EXCEPTION_HANDLERS() { SetUnhandledExceptionFilter(nullptr); }
 
@@ -62,6 +70,7 @@ LONG WINAPI SYSWIN32_I386_EXCEPTION_HANDLER(PEXCEPTION_POINTERS EXCEPTINFO) {
   EXCEPTEIP[EXCEPTLEVEL] = record->ExceptionAddress;
   EXCEPTERROR[EXCEPTLEVEL] = mapping.ERR;
   RESETFPU[EXCEPTLEVEL] = mapping.MUST_RESET_FPU;
+  EXCEPTSP[EXCEPTLEVEL] = CONTEXT_SP(context);
   PREPARE_FAULT_RESUME(EXCEPTLEVEL, mapping.ERR, context);
   EXCEPTLEVEL += 1;
   SET_CONTEXT_IP(context, reinterpret_cast<uintptr_t>(&JUMPTOHANDLEERRORFRAME));
@@ -81,7 +90,7 @@ extern "C" void JUMPTOHANDLEERRORFRAME_BODY(void* fault_frame) {
   void* record[2] = {nullptr, nullptr};
   void* frame = FAULT_FRAME(EXCEPTLEVEL, fault_frame, record);
   // The report may run on a spare stack; the frames of the run that faulted lie above this one.
-  FAULTSTACKLOW = reinterpret_cast<uintptr_t>(fault_frame);
+  FAULTSTACKLOW = EXCEPTSP[EXCEPTLEVEL];
   // The faulting instruction is no call: an exception cannot be unwound through its function's
   // tables, so a fault ends the program at once instead of unwinding into clean-up frames.
   CLEANUPFRAMES = 0;

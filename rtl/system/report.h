@@ -7,7 +7,7 @@
 
 namespace paramlab {
 
-// The frame pointer at the fault being reported (none: the highest address): the walk of its frames
+// The stack pointer at the fault being reported (none: the highest address): the walk of its frames
 // may run on a spare stack elsewhere.
 extern uintptr_t FAULTSTACKLOW;
 

@@ -49,9 +49,6 @@ volatile int32_t too_large = 70000;
   if (value < -32768 || value > 32767) range_error();  // mark: the procedure's check
 }
 
-// A file that opens for reading but cannot tell its size (Linux: no end to seek to).
-const char* const UNREADABLE_EXECUTABLE = "/proc/self/mem";
-
 TPROCEDURE saved_exitproc;
 void exit_c() { say("exit C"); }
 void exit_a() {
@@ -170,10 +167,6 @@ extern "C" void program_main() {
   } else if (is("lookup")) {
     // A look-up during the run opens the line information; finalisation closes it before the report.
     say(BACKTRACESTRFUNC(reinterpret_cast<char*>(&program_main) + 1).TEXT[0] == ' ' ? "looked up" : "no line");
-    range_error();
-  } else if (is("unreadable")) {
-    // The executable as the report finds it: it opens, but its size cannot be read.
-    if (std::strlen(ARGV[0]) >= std::strlen(UNREADABLE_EXECUTABLE)) std::strcpy(ARGV[0], UNREADABLE_EXECUTABLE);
     range_error();
   } else if (is("procedure")) {
     failing_procedure(too_large);  // mark: the body's call

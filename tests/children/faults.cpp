@@ -1,6 +1,8 @@
 // A child program for tests of hardware faults, written against the public header alone: its first
 // argument picks the fault. It first names where its procedures start, then faults.
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -82,6 +84,45 @@ write_frameless:
 [[gnu::noinline]] void frameless_caller() { write_frameless(nowhere); }
 #endif
 
+// A second thread that only waits: while it runs, the allocator takes its lock for each call.
+void start_idle_thread() {
+  std::thread([] {
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  }).detach();
+}
+
+// Breaks the C library allocator's list of small free blocks (a use after free, as a program's
+// bug would), so that the allocation that takes from it faults inside the allocator, which holds
+// its lock by then when a second thread runs.
+void* volatile blocks[9];
+FAULTING void break_the_heap() {
+  for (void* volatile& b : blocks) b = std::malloc(24);
+  for (void* volatile& b : blocks) std::free(b);
+  auto* first = static_cast<uintptr_t*>(blocks[8]);
+  *first = (reinterpret_cast<uintptr_t>(first) >> 12) ^ 0x10;  // the list's next block: address 0x10
+  for (void* volatile& b : blocks) b = std::malloc(24);        // the thread's own cache first, then the list
+}
+[[gnu::noinline]] void heap_caller() { break_the_heap(); }
+[[gnu::noinline]] void heap_with_a_thread() {
+  start_idle_thread();
+  heap_caller();
+}
+
+// Each level allocates a block too large for the thread's own cache and gives it back: the
+// allocator's call reaches further down the stack than a level's frame, so the stack runs out
+// inside the allocator, with its lock held.
+FAULTING void recurse_allocating(int32_t depth) {
+  blocks[0] = std::malloc(2048 + static_cast<size_t>(depth % 32) * 16);
+  std::free(blocks[0]);
+  if (zero == 0) recurse_allocating(depth + 1);
+  zero = depth;
+}
+[[gnu::noinline]] void recurse_allocating_caller() { recurse_allocating(0); }
+[[gnu::noinline]] void allocating_with_a_thread() {
+  start_idle_thread();
+  recurse_allocating_caller();
+}
+
 // The program's own hooks that fault: a back-trace formatter, and an error procedure, which says
 // so each time it is called.
 FAULTING ShortString faulting_formatter(void*) {
@@ -105,6 +146,19 @@ FAULTING void faulting_error_procedure(int32_t, void*, void*) {
   range_error_caller();
 }
 
+// Takes every descriptor the process may still open (the test lowers the limit), by opening the
+// program's own file again and again, then overflows the stack.
+FILEREC held_files[64];
+[[gnu::noinline]] void recurse_with_no_descriptor() {
+  for (FILEREC& f : held_files) {
+    ASSIGN(f, ARGV[0]);
+    RESET(f, 1);
+    if (INOUTRES != 0) break;
+  }
+  INOUTRES = 0;
+  recurse_caller();
+}
+
 struct Case {
   const char* name;
   void (*procedure)();        // where the fault lies
@@ -120,6 +174,11 @@ const Case cases[] = {
     {"recursion", reinterpret_cast<void (*)()>(recurse), recurse_caller},
     {"big_frames", reinterpret_cast<void (*)()>(recurse_big), recurse_big_caller},
     {"privileged", privileged, privileged_caller},
+    {"no_descriptor", reinterpret_cast<void (*)()>(recurse), recurse_caller, recurse_with_no_descriptor},
+    {"heap", break_the_heap, heap_caller},
+    {"heap_thread", break_the_heap, heap_caller, heap_with_a_thread},
+    {"allocating_thread", reinterpret_cast<void (*)()>(recurse_allocating), recurse_allocating_caller,
+     allocating_with_a_thread},
     {"formatter", range_error_caller, formatter_faults},
     {"error_procedure", range_error_caller, error_procedure_faults},
     {"thread_null", write_null, write_null_caller, thread_null},

@@ -144,13 +144,16 @@ void check_plain_overflow(const test::RunResult& r, const std::string& how) {
 
 TEST(LinuxFault, StackOverflowWithNoFreeDescriptor) {
   const Platform& p = linux_platform();
-  test::Command cmd = fault_child(p, "recursion");
-  // Descriptors 0 to 2 take every one the limit allows.
-  cmd.argv = {"/bin/sh", "-c", "ulimit -n 3 && exec \"$0\" recursion", cmd.argv[0]};
+  test::Command cmd = fault_child(p, "no_descriptor");
+  // The child takes every descriptor this limit leaves before its stack runs out.
+  cmd.argv = {"/bin/sh", "-c", "ulimit -n 32 && exec \"$0\" no_descriptor", cmd.argv[0]};
   check_plain_overflow(test::run_redirected(cmd, InputFrom::dev_null(), OutputTo::pipe()), "no free descriptor");
 }
 
 TEST(LinuxFault, StackOverflowWithProcHidden) {
+#if defined(PARAMLAB_SANITIZED)
+  GTEST_SKIP() << "the leak checker of this build cannot run without /proc";
+#endif
   const Platform& p = linux_platform();
   // A mount namespace of the test's own, with an empty file system over /proc.
   test::RunResult probe = test::run_redirected(
@@ -180,6 +183,37 @@ void ctrl_c_keeps_its_default(const Platform& p) {
     EXPECT_TRUE(status.signaled && status.signal == SIGINT) << s.screen();
   }
   EXPECT_EQ(s.screen().find("Runtime error"), std::string::npos) << s.screen();
+}
+
+// Faults inside the C library's allocator: after a use after free broke its list (alone, and
+// with a second thread running, so that the fault comes with the allocator's lock held), and a
+// stack that runs out inside it with the lock held. The handler and the report allocate nothing
+// and take no lock, so each ends at once in its numbered report (an allocation in either would
+// wait for ever on the lock, or fault again in the broken list).
+TEST(LinuxFault, InsideTheAllocator) {
+#if defined(PARAMLAB_SANITIZED)
+  GTEST_SKIP() << "the address checker's allocator stands in for the C library's in this build";
+#endif
+  const std::pair<const char*, int> cases[] = {
+      {"heap", run_error::access_violation},
+      {"heap_thread", run_error::access_violation},
+      {"allocating_thread", run_error::stack_overflow},
+  };
+  for (const auto& [name, number] : cases) {
+    SCOPED_TRACE(name);
+    test::RunResult r = test::run_redirected(fault_child(linux_platform(), name), InputFrom::dev_null(),
+                                             OutputTo::pipe());
+    EXPECT_FALSE(r.status.signaled) << r.status.signal;
+    EXPECT_EQ(r.exit_code, number) << test::printable(r.out);
+    std::vector<std::string> lines = split_lines(r.out);
+    ASSERT_NE(procedures_named(lines).procedure, 0u) << test::printable(r.out);
+    std::vector<Report> reports = parse_reports(lines, 2);
+    ASSERT_EQ(reports.size(), 1u) << test::printable(r.out);
+    EXPECT_EQ(reports[0].number, number);
+    EXPECT_TRUE(reports[0].has_address_line && reports[0].ends_with_empty_line) << test::printable(r.out);
+    // The allocator's own code is named from the symbols.
+    EXPECT_NE(reports[0].address_info.find("malloc"), std::string::npos) << test::printable(r.out);
+  }
 }
 
 // The program's own hooks that fault get no second chance: a formatter that faults cuts the report

@@ -140,18 +140,6 @@ void fault_names_its_own_statement(const Platform& p) {
 TEST(LinuxLineInfo, FaultNamesItsOwnStatement) { fault_names_its_own_statement(linux_platform()); }
 TEST(WindowsLineInfo, FaultNamesItsOwnStatement) { fault_names_its_own_statement(windows_platform()); }
 
-// A read of the executable that fails while the report looks up its first line cuts the report
-// short after its head; the first error's number is the exit code.
-TEST(LinuxLineInfo, ReadFailureDuringTheReport) {
-  test::RunResult r = test::run_redirected(linux_platform().child("unreadable"), InputFrom::dev_null(),
-                                           OutputTo::pipe());
-  std::vector<Report> reports = parse_reports(split_lines(r.out));
-  ASSERT_EQ(reports.size(), 1u) << r.out;
-  EXPECT_EQ(reports[0].number, run_error::range_check);
-  EXPECT_FALSE(reports[0].has_address_line) << r.out;
-  EXPECT_EQ(r.exit_code, run_error::range_check) << r.out;
-}
-
 // How often a run opens the program's own executable, from an strace log of its opens.
 int opens_of_itself(const std::vector<std::string>& argv, const std::string& input) {
   TempFile log("opens.log");
@@ -172,9 +160,12 @@ int opens_of_itself(const std::vector<std::string>& argv, const std::string& inp
   cmd.argv.insert(cmd.argv.end(), argv.begin(), argv.end());
   test::run_redirected(cmd, InputFrom::bytes(input), OutputTo::pipe());
   std::istringstream lines(log.read());
+  // The executable is opened as the file the kernel started, never by the name it was started by.
   int opens = 0;
-  for (std::string line; std::getline(lines, line);)
-    if (line.find("\"" + argv[0] + "\"") != std::string::npos) ++opens;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("\"/proc/self/exe\"") != std::string::npos) ++opens;
+    EXPECT_EQ(line.find("\"" + argv[0] + "\""), std::string::npos) << line;
+  }
   return opens;
 }
 
@@ -195,11 +186,11 @@ TEST(LinuxLineInfo, ExecutableOpenedOnlyByAReport) {
 }
 
 // Copies of larger whose line information is missing or damaged: every report line is plain.
+// Both readers read only the line table of the DWARF, and the symbols.
 struct Damage {
   std::string name;
   std::string section;  // empty: the debug sections are stripped
   enum { overwritten, cut_short } how;
-  bool windows = true;  // the Windows reader reads only the line table of the DWARF
 };
 
 void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
@@ -209,13 +200,11 @@ const std::vector<Damage>& damages() {
       {"Stripped", "", Damage::overwritten},
       {"LineTableOverwritten", ".debug_line", Damage::overwritten},
       {"LineTableCutShort", ".debug_line", Damage::cut_short},
-      {"DebugInfoOverwritten", ".debug_info", Damage::overwritten, false},
   };
   return cases;
 }
 
 void damaged_gives_plain_lines(const Platform& p, const Damage& d) {
-  if (p.wine && !d.windows) GTEST_SKIP() << "the Windows reader does not read " << d.section;
   TempFile copy("larger-" + d.name + (p.wine ? ".exe" : ""));
   TempFile contents("section-" + d.name);
   if (d.section.empty()) {

@@ -9,6 +9,8 @@
 namespace paramlab {
 namespace {
 
+std::string text(const ShortString& s) { return std::string(s.TEXT, s.LEN); }
+
 // Little-endian bytes, appended.
 struct Bytes : std::vector<uint8_t> {
   void u8(unsigned v) { push_back(static_cast<uint8_t>(v)); }
@@ -149,8 +151,8 @@ TEST(PeDebugInfo, LooksUpFunctionSourceAndLine) {
   for (const auto& c : cases) {
     CodeLocation where;
     EXPECT_TRUE(info->find(c.address, c.kind, where)) << c.what;
-    EXPECT_EQ(where.function, c.function) << c.what;
-    EXPECT_EQ(where.source, c.source) << c.what;
+    EXPECT_EQ(text(where.function), c.function) << c.what;
+    EXPECT_EQ(text(where.source), c.source) << c.what;
     EXPECT_EQ(where.line, c.line) << c.what;
   }
   CodeLocation where;
@@ -165,7 +167,7 @@ TEST(PeDebugInfo, ImageMovedFromItsBase) {
   CodeLocation where;
   ASSERT_TRUE(info->find(0x10001005, AddressKind::fault_address, where));
   EXPECT_EQ(where.line, 11);
-  EXPECT_EQ(where.function, "f1");
+  EXPECT_EQ(text(where.function), "f1");
 }
 
 // Every shorter copy loses part of the string table at its end, and with it the name of the line
@@ -202,7 +204,7 @@ TEST(PeDebugInfo, FetchesOnlyHeadersSymbolsAndTheLineTable) {
   ASSERT_TRUE(info);
   CodeLocation where;
   ASSERT_TRUE(info->find(0x40100A, AddressKind::fault_address, where));
-  EXPECT_EQ(where.source, "b.cpp");
+  EXPECT_EQ(text(where.source), "b.cpp");
 }
 
 }  // namespace

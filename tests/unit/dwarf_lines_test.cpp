@@ -89,10 +89,10 @@ TEST(DwarfLines, Version5LookUp) {
       {0x1007, true, "src/a.cpp", 9}, {0x1008, false, "", 0},         {0x0FFF, false, "", 0},
   };
   for (const auto& c : cases) {
-    std::string source;
+    ShortString source;
     int32_t line = -1;
     EXPECT_EQ(find_line(sections_of(w), c.pc, source, line), c.found) << std::hex << c.pc;
-    EXPECT_EQ(source, c.source) << std::hex << c.pc;
+    EXPECT_EQ(std::string(source.TEXT, source.LEN), c.source) << std::hex << c.pc;
     EXPECT_EQ(line, c.line) << std::hex << c.pc;
   }
 }
@@ -141,10 +141,10 @@ TEST(DwarfLines, LinesMovedPastAnyBound) {
     program.u8(2), program.uleb(4), program.u8(0), program.uleb(1), program.u8(1);
     const Writer w = unit(usual_tables(), program);
     EXPECT_TRUE(readable_line_tables(sections_of(w))) << c.what;
-    std::string source;
+    ShortString source;
     int32_t line = -1;
     EXPECT_TRUE(find_line(sections_of(w), 0x1000, source, line)) << c.what;
-    EXPECT_EQ(source, "src/a.cpp") << c.what;
+    EXPECT_EQ(std::string(source.TEXT, source.LEN), "src/a.cpp") << c.what;
     EXPECT_EQ(line, 0) << c.what;
   }
 }

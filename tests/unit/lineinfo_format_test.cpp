@@ -45,6 +45,12 @@ TEST(LineInfoFormat, CutAt255Characters) {
   EXPECT_EQ(line.substr(0, 29), "  $00000001  F,  line 5 of ss");
 }
 
+std::string plain(std::string_view symbol) {
+  ShortString name;
+  plain_function_name(symbol, name);
+  return std::string(name.TEXT, name.LEN);
+}
+
 TEST(LineInfoFormat, PlainFunctionNames) {
   const struct {
     const char* symbol;
@@ -59,8 +65,7 @@ TEST(LineInfoFormat, PlainFunctionNames) {
       {"_Znot_a_mangled_name", "_Znot_a_mangled_name"},  // stays as it is
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(plain_function_name(c.symbol), c.plain) << c.symbol;
-  EXPECT_EQ(plain_function_name(nullptr), "");
+  for (const auto& c : cases) EXPECT_EQ(plain(c.symbol), c.plain) << c.symbol;
 }
 
 // A name whose back references double the demangled text with every step (a<S0_, S0_>, then
@@ -75,11 +80,12 @@ TEST(LineInfoFormat, NamesThatWouldDemangleWithoutBound) {
     }
     return name;
   };
-  EXPECT_EQ(plain_function_name(doubling(3).c_str()), "f");
+  EXPECT_EQ(plain(doubling(3)), "f");
   const std::string doubled = doubling(36);
-  EXPECT_EQ(plain_function_name(doubled.c_str()), doubled);
+  EXPECT_EQ(plain(doubled).size(), 255u) << "shown as it is, cut to a report line's room";
+  EXPECT_EQ(plain(doubled), doubled.substr(0, 255));
   const std::string longest = "_Z2000" + std::string(2000, 'x') + "v";
-  EXPECT_EQ(plain_function_name(longest.c_str()), longest);
+  EXPECT_EQ(plain(longest), longest.substr(0, 255));
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ bool direct_call_target(uintptr_t address, uintptr_t& target) {
 }  // namespace
 
 uintptr_t CONTEXT_IP(const CONTEXT& context) { return context.Eip; }
+uintptr_t CONTEXT_SP(const CONTEXT& context) { return context.Esp; }
 void SET_CONTEXT_IP(CONTEXT& context, uintptr_t ip) { context.Eip = ip; }
 uint16_t CONTEXT_STACK_SEGMENT(const CONTEXT& context) { return static_cast<uint16_t>(context.SegSs); }
 

@@ -1,7 +1,8 @@
-// The fault filter's processor part on x86-64: the registers of a context, and the caller of the
-// faulting function found through the unwind tables, so that one without a frame of its own still
-// gives the backtrace from its caller.
-#include <unwind.h>
+// The fault filter's processor part on x86-64: the registers of a context, and the caller of a
+// faulting function that keeps no frame record of its own, so that the report's backtrace still
+// begins with that caller. Everything here runs in the signal handler: it reads memory only
+// through ReadProcessMemory, allocates nothing and takes no lock.
+#include <cstring>
 
 #include "arch/arch.h"
 
@@ -9,36 +10,32 @@ namespace paramlab {
 
 namespace {
 
-// The caller of each pending fault's function: its frame pointer and the return address into it.
+// The caller of each pending fault's function, where its frame record is not the one at the fault.
 struct CallerRecord {
   void* frame;
   void* return_address;
 };
 CallerRecord fault_callers[MAXEXCEPTLEVEL];
 
-struct Walk {
-  uintptr_t fault_ip;
-  bool at_fault = false;
-  CallerRecord caller{nullptr, nullptr};
-};
+bool read_memory(uintptr_t address, void* into, SIZE_T size) {
+  SIZE_T got = 0;
+  return ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<LPCVOID>(address), into, size, &got) && got == size;
+}
 
-_Unwind_Reason_Code walk_step(_Unwind_Context* context, void* arg) {
-  auto* walk = static_cast<Walk*>(arg);
-  int before_instruction = 0;
-  uintptr_t ip = _Unwind_GetIPInfo(context, &before_instruction);
-  if (!walk->at_fault) {
-    // The frame of the faulting function is reached through the signal frame, at the exact address.
-    walk->at_fault = ip == walk->fault_ip && before_instruction;
-    return _URC_NO_REASON;
-  }
-  walk->caller.return_address = reinterpret_cast<void*>(ip);
-  walk->caller.frame = reinterpret_cast<void*>(_Unwind_GetGR(context, 6));  // rbp
-  return _URC_END_OF_STACK;
+// The target of the direct call (0xE8 and a 32-bit displacement) that ends right before address.
+bool direct_call_target(uintptr_t address, uintptr_t& target) {
+  uint8_t call[5];
+  if (address < 5 || !read_memory(address - 5, call, sizeof call) || call[0] != 0xE8) return false;
+  int32_t displacement;
+  std::memcpy(&displacement, call + 1, 4);
+  target = address + static_cast<uintptr_t>(static_cast<intptr_t>(displacement));
+  return true;
 }
 
 }  // namespace
 
 uintptr_t CONTEXT_IP(const CONTEXT& context) { return context.Rip; }
+uintptr_t CONTEXT_SP(const CONTEXT& context) { return context.Rsp; }
 void SET_CONTEXT_IP(CONTEXT& context, uintptr_t ip) { context.Rip = ip; }
 uint16_t CONTEXT_STACK_SEGMENT(const CONTEXT& context) { return context.SegSs; }
 
@@ -51,11 +48,24 @@ uint16_t CURRENT_STACK_SEGMENT() {
 }
 
 void PREPARE_FAULT_RESUME(uint8_t level, uint8_t, CONTEXT& context) {
-  // The filter runs on the faulting thread, called from its signal frame: the unwind tables lead
-  // from here through that frame to the faulting function and on to its caller.
-  Walk walk{context.Rip};
-  _Unwind_Backtrace(walk_step, &walk);
-  fault_callers[level] = walk.caller;
+  // A function with a frame of its own keeps only its own data between the stack pointer and its
+  // frame pointer. One without keeps its return address there, above at most its saved registers
+  // and locals: the first word that returns from a direct call of a function starting at or before
+  // the fault is taken for it. Every read goes through ReadProcessMemory, so none can fault (the
+  // stack pointer of a stack that ran out may lie past its end). The unwinder is not asked: its
+  // first use allocates, and it takes a lock that the interrupted code may hold.
+  fault_callers[level] = {nullptr, nullptr};
+  const uintptr_t ip = context.Rip;
+  for (uintptr_t slot = context.Rsp, k = 0; k < 64; slot += 8, ++k) {
+    if (context.Rbp != 0 && slot >= context.Rbp) break;
+    uint64_t word = 0;
+    uintptr_t target = 0;
+    if (!read_memory(slot, &word, sizeof word)) break;
+    if (direct_call_target(word, target) && target <= ip && ip - target < 0x10000) {
+      fault_callers[level] = {reinterpret_cast<void*>(context.Rbp), reinterpret_cast<void*>(word)};
+      return;
+    }
+  }
   // After a stack overflow the Linux layer resumes the thread on a spare stack of its own.
 }
 
