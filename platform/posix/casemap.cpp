@@ -97,7 +97,7 @@ DWORD WINAPI CharUpperBuffW(LPWSTR lpsz, DWORD cchLength) {
   return cchLength;
 }
 
-// Emulates CharLowerBuffW as CharUpperBuffW does, to the lower-case forms.
+// Emulates CharLowerBuffW as CharUpperBuffW does, to the lower-case forms; leaves out what it does.
 DWORD WINAPI CharLowerBuffW(LPWSTR lpsz, DWORD cchLength) {
   if (!lpsz) return 0;
   map_units(lpsz, cchLength, to_lower);
@@ -115,7 +115,7 @@ LPWSTR WINAPI CharUpperW(LPWSTR lpsz) {
   return lpsz;
 }
 
-// Emulates CharLowerW as CharUpperW does, to the lower-case forms.
+// Emulates CharLowerW as CharUpperW does, to the lower-case forms; leaves out what it does.
 LPWSTR WINAPI CharLowerW(LPWSTR lpsz) {
   if (is_single_character(lpsz))
     return reinterpret_cast<LPWSTR>(
@@ -133,7 +133,7 @@ DWORD WINAPI CharUpperBuffA(LPSTR lpsz, DWORD cchLength) {
   return cchLength;
 }
 
-// Emulates CharLowerBuffA as CharUpperBuffA does, to the lower-case forms.
+// Emulates CharLowerBuffA as CharUpperBuffA does, to the lower-case forms; leaves out what it does.
 DWORD WINAPI CharLowerBuffA(LPSTR lpsz, DWORD cchLength) {
   if (!lpsz) return 0;
   map_bytes(lpsz, cchLength, to_lower);
@@ -142,7 +142,7 @@ DWORD WINAPI CharLowerBuffA(LPSTR lpsz, DWORD cchLength) {
 
 // Emulates CharUpperA: one ASCII character in the low 8 bits of the argument is returned mapped
 // (a byte of a UTF-8 sequence alone is no character and stays); otherwise the NUL-terminated text
-// is mapped in place as CharUpperBuffA does and returned.
+// is mapped in place as CharUpperBuffA does and returned. Leaves out what CharUpperBuffA does.
 LPSTR WINAPI CharUpperA(LPSTR lpsz) {
   if (is_single_character(lpsz)) {
     auto c = static_cast<unsigned char>(reinterpret_cast<uintptr_t>(lpsz));
@@ -152,7 +152,7 @@ LPSTR WINAPI CharUpperA(LPSTR lpsz) {
   return lpsz;
 }
 
-// Emulates CharLowerA as CharUpperA does, to the lower-case forms.
+// Emulates CharLowerA as CharUpperA does, to the lower-case forms; leaves out what it does.
 LPSTR WINAPI CharLowerA(LPSTR lpsz) {
   if (is_single_character(lpsz)) {
     auto c = static_cast<unsigned char>(reinterpret_cast<uintptr_t>(lpsz));

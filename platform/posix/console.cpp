@@ -131,7 +131,8 @@ BOOL WINAPI WriteConsoleW(HANDLE hConsoleOutput, const VOID* lpBuffer, DWORD nNu
 }
 
 // Emulates WriteConsoleA on a terminal: the bytes, UTF-8 being the ANSI code page, in one write(),
-// and their characters on the screen buffer (a sequence the call cuts off shows as U+FFFD).
+// and their characters on the screen buffer (a sequence the call cuts off shows as U+FFFD). Leaves
+// out the reserved argument.
 BOOL WINAPI WriteConsoleA(HANDLE hConsoleOutput, const VOID* lpBuffer, DWORD nNumberOfCharsToWrite,
                           LPDWORD lpNumberOfCharsWritten, LPVOID) {
   if (lpNumberOfCharsWritten) *lpNumberOfCharsWritten = 0;

@@ -49,7 +49,9 @@ BOOL fail_from_errno() { return fail_with(windows_error(errno)); }
 
 BOOL fail_on_name(const char* name) {
   if (errno == ENOENT) {
+    // Separators at the end belong to the last part of the name, not to its directory.
     std::string parent(name);
+    parent.erase(parent.find_last_not_of('/') + 1);
     size_t slash = parent.find_last_of('/');
     struct stat st;
     if (slash != std::string::npos && stat(slash == 0 ? "/" : parent.substr(0, slash).c_str(), &st) != 0)

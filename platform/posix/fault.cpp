@@ -126,10 +126,12 @@ SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER lpTopLevelExceptionFilt
   return exception_filter.exchange(lpTopLevelExceptionFilter);
 }
 
+// Emulates GetCurrentProcess: the pseudo-handle -1, which only ReadProcessMemory takes. Nothing is
+// left out.
 HANDLE WINAPI GetCurrentProcess(void) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)); }
 
 // Emulates ReadProcessMemory for the process itself: memory that cannot be read makes the call fail
-// (ERROR_PARTIAL_COPY) instead of faulting.
+// (ERROR_PARTIAL_COPY) instead of faulting. Leaves out every other process.
 BOOL WINAPI ReadProcessMemory(HANDLE hProcess, LPCVOID lpBaseAddress, LPVOID lpBuffer, SIZE_T nSize,
                               SIZE_T* lpNumberOfBytesRead) {
   if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;

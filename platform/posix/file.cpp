@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -34,7 +35,28 @@ int whence_of(DWORD method) {
   }
 }
 
-// lseek with Windows's errors: a target before the start of the file is 131, not 87.
+// The error of a failed lseek as Windows gives it. A pipe cannot be positioned: 66 for a move from
+// the start, 1 for the others. A target past what the file system can hold is 87, one before the
+// start of the file 131 (the sum of where the move starts and its distance, as a signed 64-bit
+// number that wraps). Other devices that cannot be positioned (a terminal) keep 25: nothing here
+// tells what the real interfaces answer for them.
+void fail_seek(int fd, int64_t distance, int whence) {
+  int error = errno;
+  struct stat st {};
+  if (error == ESPIPE && fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+    fail_with(whence == SEEK_SET ? ERROR_BAD_DEV_TYPE : ERROR_INVALID_FUNCTION);
+  } else if (error == EINVAL) {
+    off_t from = whence == SEEK_CUR                          ? lseek(fd, 0, SEEK_CUR)
+                 : whence == SEEK_END && fstat(fd, &st) == 0 ? st.st_size
+                                                             : 0;
+    auto target = static_cast<int64_t>(static_cast<uint64_t>(from) + static_cast<uint64_t>(distance));
+    fail_with(target < 0 ? ERROR_NEGATIVE_SEEK : ERROR_INVALID_PARAMETER);
+  } else {
+    errno = error;
+    fail_from_errno();
+  }
+}
+
 off_t seek(int fd, int64_t distance, DWORD method) {
   int whence = whence_of(method);
   if (whence < 0) {
@@ -42,11 +64,30 @@ off_t seek(int fd, int64_t distance, DWORD method) {
     return -1;
   }
   off_t position = lseek(fd, distance, whence);
-  if (position < 0) {
-    if (errno == EINVAL) fail_with(ERROR_NEGATIVE_SEEK);
-    else fail_from_errno();
-  }
+  if (position < 0) fail_seek(fd, distance, whence);
   return position;
+}
+
+// A name that ends in a separator names a directory. After a file, or for a directory that is not
+// there and would be made, it is no valid name (123), as on Windows; opening one that is missing
+// stays "not found" (2).
+bool refuse_directory_form(const std::string& path, int error) {
+  if (path.empty() || path.back() != '/') return false;
+  std::string stem = path.substr(0, path.find_last_not_of('/') + 1);
+  struct stat st;
+  bool found = !stem.empty() && stat(stem.c_str(), &st) == 0;
+  bool refused = error == ENOTDIR ? found && !S_ISDIR(st.st_mode) : error == EISDIR && !(found && S_ISDIR(st.st_mode));
+  if (refused) fail_with(ERROR_INVALID_NAME);
+  return refused;
+}
+
+// Empties a file after its share test: through the handle when it writes, else through a second
+// description that writes (CREATE_ALWAYS empties a file also for an open that only reads).
+bool truncate_file(int fd, bool writes) {
+  if (writes) return ftruncate(fd, 0) == 0;
+  char path[40];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  return truncate(path, 0) == 0;
 }
 
 HANDLE open_file(const char* given, DWORD access, DWORD share_mode, const SECURITY_ATTRIBUTES* attributes,
@@ -67,10 +108,12 @@ HANDLE open_file(const char* given, DWORD access, DWORD share_mode, const SECURI
   if (!inheritable(attributes)) oflags |= O_CLOEXEC;
   switch (disposition) {
     case CREATE_NEW: oflags |= O_CREAT | O_EXCL; break;
-    case CREATE_ALWAYS: oflags |= O_CREAT | (writes ? 0 : O_TRUNC); break;
+    case CREATE_ALWAYS: oflags |= O_CREAT; break;
     case OPEN_EXISTING: break;
     case OPEN_ALWAYS: oflags |= O_CREAT; break;
     case TRUNCATE_EXISTING:
+      // The interface's contract asks for write access here. Wine lets a reading open truncate
+      // too, so it cannot tell what Windows answers; the layer keeps to the contract.
       if (!writes) {
         fail_with(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -92,7 +135,7 @@ HANDLE open_file(const char* given, DWORD access, DWORD share_mode, const SECURI
     }
   }
   if (fd < 0) {
-    fail_on_name(name);
+    if (!refuse_directory_form(path, errno)) fail_on_name(name);
     return INVALID_HANDLE_VALUE;
   }
   struct stat st {};
@@ -102,16 +145,16 @@ HANDLE open_file(const char* given, DWORD access, DWORD share_mode, const SECURI
     fail_with(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  // The share lock comes before any truncation, so that an open refused for sharing changes nothing.
-  if (!take_share_lock(fd, reads, writes, share_mode)) {
+  // The share test comes before any truncation, so that an open refused for sharing changes nothing.
+  bool truncates = known && S_ISREG(st.st_mode) &&
+                   (disposition == TRUNCATE_EXISTING || (disposition == CREATE_ALWAYS && existed));
+  if (!take_share_lock(fd, reads, writes, share_mode, truncates)) {
     DWORD error = GetLastError();
     close(fd);
     fail_with(error);
     return INVALID_HANDLE_VALUE;
   }
-  bool truncates = writes && known && S_ISREG(st.st_mode) &&
-                   (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING);
-  if (truncates && ftruncate(fd, 0) != 0) {
+  if (truncates && !truncate_file(fd, writes)) {
     fail_from_errno();
     release_share_lock(fd);
     close(fd);
@@ -194,7 +237,8 @@ DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistance
   return static_cast<DWORD>(position);
 }
 
-// Emulates SetFilePointerEx with lseek; the new position is optional. Nothing is left out.
+// Emulates SetFilePointerEx with lseek and Windows's errors for pipes and unreachable targets; the
+// new position is optional. Nothing is left out.
 BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEGER lpNewFilePointer,
                              DWORD dwMoveMethod) {
   if (DWORD e = injected_error(Call::SetFilePointerEx)) return fail_with(e);
@@ -206,9 +250,10 @@ BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARG
 
 // Emulates CreateFileA; "\\" separates as "/" does, "CONIN$" and "CONOUT$" open the terminal
 // (/dev/tty), a directory needs FILE_FLAG_BACKUP_SEMANTICS, and handles are not inherited unless the
-// attributes ask. The share mode is a lock on the open file description (an open sharing nothing
-// excludes every other open through this layer, in any process; sharing opens coexist), taken
-// before a truncation. Leaves out the attributes and other flags, and the template.
+// attributes ask. The name's bytes are the Linux name as they stand, so that two names never meet
+// in one file. Share modes follow Windows's rule between every open of a regular file through this
+// layer, in any process (advisory: other programs are not held back), tested before a truncation.
+// Leaves out FILE_SHARE_DELETE and DELETE access, the attributes and other flags, and the template.
 HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                           LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                           DWORD dwFlagsAndAttributes, HANDLE) {
@@ -220,7 +265,8 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
                    dwFlagsAndAttributes);
 }
 
-// Emulates CreateFileW as CreateFileA on the UTF-8 form of the name. Leaves out what CreateFileA does.
+// Emulates CreateFileW as CreateFileA on the UTF-8 form of the name; a name with a lone surrogate,
+// which Linux cannot name, is refused as invalid (123). Leaves out what CreateFileA does.
 HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                           LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                           DWORD dwFlagsAndAttributes, HANDLE) {
@@ -231,8 +277,12 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
   if (!lpFileName)
     return open_file(nullptr, dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition,
                      dwFlagsAndAttributes);
+  // A lone surrogate has no UTF-8 form: written as U+FFFD it would name another file.
   std::string name;
-  utf16_to_utf8(lpFileName, name);
+  if (utf16_to_utf8(lpFileName, name)) {
+    fail_with(ERROR_INVALID_NAME);
+    return INVALID_HANDLE_VALUE;
+  }
   return open_file(name.c_str(), dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition,
                    dwFlagsAndAttributes);
 }

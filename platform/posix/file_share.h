@@ -1,14 +1,15 @@
-// Share modes of files opened by name, held as open-file-description locks.
+// Share modes of files opened by name, held as open-file-description locks on marks past any data.
 #pragma once
 
 #include "posix_winapi.h"
 
 namespace posix_layer {
 
-// Takes the lock that share_mode asks for on fd, opened with the given access: none shared is a
-// write lock, any sharing a read lock. False, with the last error set (32 for a conflict), when
-// another open holds a lock that excludes it. Only regular files are locked.
-bool take_share_lock(int fd, bool reads, bool writes, DWORD share_mode);
+// Takes the share marks of an open of fd with the given access and share mode, after testing that
+// no earlier open of the file, in any process, holds an access this one does not share or denies
+// one it asks for (truncates: the open empties the file, and is tested as a writer too). False,
+// with 32 as the last error, when one does. Only regular files take part.
+bool take_share_lock(int fd, bool reads, bool writes, DWORD share_mode, bool truncates);
 
 // Drops the extra description a lock of fd was taken on, if any; called before fd is closed.
 void release_share_lock(int fd);

@@ -16,11 +16,12 @@ using namespace posix_layer;
 
 namespace {
 
-// The UTF-8 form of a wide name, for the 8-bit function of the same name.
-std::string narrow(LPCWSTR name) {
-  std::string bytes;
-  if (name) utf16_to_utf8(name, bytes);
-  return bytes;
+// The UTF-8 form of a wide name, for the 8-bit function of the same name. A lone surrogate has
+// none (as U+FFFD it would name another file): false, with the invalid name's error (123).
+bool narrow(LPCWSTR name, std::string& bytes) {
+  if (!utf16_to_utf8(name, bytes)) return true;
+  fail_with(ERROR_INVALID_NAME);
+  return false;
 }
 
 bool null_name(const void* name) {
@@ -63,10 +64,12 @@ DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
   return attributes;
 }
 
-// Emulates GetFileAttributesW as GetFileAttributesA on the UTF-8 form of the name.
+// Emulates GetFileAttributesW as GetFileAttributesA on the UTF-8 form of the name, refusing one
+// that has none (123). Leaves out what the 8-bit function leaves out.
 DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {
-  if (null_name(lpFileName)) return INVALID_FILE_ATTRIBUTES;
-  return GetFileAttributesA(narrow(lpFileName).c_str());
+  std::string name;
+  if (null_name(lpFileName) || !narrow(lpFileName, name)) return INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesA(name.c_str());
 }
 
 // Emulates SetFileAttributesA for READONLY, the one attribute Linux keeps: set, it takes every
@@ -82,10 +85,12 @@ BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
   return TRUE;
 }
 
-// Emulates SetFileAttributesW as SetFileAttributesA on the UTF-8 form of the name.
+// Emulates SetFileAttributesW as SetFileAttributesA on the UTF-8 form of the name, refusing one
+// that has none (123). Leaves out what the 8-bit function leaves out.
 BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
-  if (null_name(lpFileName)) return FALSE;
-  return SetFileAttributesA(narrow(lpFileName).c_str(), dwFileAttributes);
+  std::string name;
+  if (null_name(lpFileName) || !narrow(lpFileName, name)) return FALSE;
+  return SetFileAttributesA(name.c_str(), dwFileAttributes);
 }
 
 // Emulates DeleteFileA with unlink; a directory is access denied (5). Nothing else is left out.
@@ -95,10 +100,12 @@ BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
   return TRUE;
 }
 
-// Emulates DeleteFileW as DeleteFileA on the UTF-8 form of the name.
+// Emulates DeleteFileW as DeleteFileA on the UTF-8 form of the name, refusing one
+// that has none (123). Leaves out what the 8-bit function leaves out.
 BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
-  if (null_name(lpFileName)) return FALSE;
-  return DeleteFileA(narrow(lpFileName).c_str());
+  std::string name;
+  if (null_name(lpFileName) || !narrow(lpFileName, name)) return FALSE;
+  return DeleteFileA(name.c_str());
 }
 
 // Emulates MoveFileA with renameat2: a new name that exists already fails with 183 and is left
@@ -112,10 +119,14 @@ BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
   return TRUE;
 }
 
-// Emulates MoveFileW as MoveFileA on the UTF-8 forms of the names.
+// Emulates MoveFileW as MoveFileA on the UTF-8 forms of the names, refusing one that has none (123).
+// Leaves out what MoveFileA leaves out.
 BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
-  if (null_name(lpExistingFileName) || null_name(lpNewFileName)) return FALSE;
-  return MoveFileA(narrow(lpExistingFileName).c_str(), narrow(lpNewFileName).c_str());
+  std::string existing, renamed;
+  if (null_name(lpExistingFileName) || null_name(lpNewFileName) || !narrow(lpExistingFileName, existing) ||
+      !narrow(lpNewFileName, renamed))
+    return FALSE;
+  return MoveFileA(existing.c_str(), renamed.c_str());
 }
 
 // Emulates CreateDirectoryA with mkdir (permissions 0777 less the umask); a name that exists fails
@@ -129,10 +140,12 @@ BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
   return TRUE;
 }
 
-// Emulates CreateDirectoryW as CreateDirectoryA on the UTF-8 form of the name.
+// Emulates CreateDirectoryW as CreateDirectoryA on the UTF-8 form of the name, refusing one
+// that has none (123). Leaves out what the 8-bit function leaves out.
 BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes) {
-  if (null_name(lpPathName)) return FALSE;
-  return CreateDirectoryA(narrow(lpPathName).c_str(), lpSecurityAttributes);
+  std::string name;
+  if (null_name(lpPathName) || !narrow(lpPathName, name)) return FALSE;
+  return CreateDirectoryA(name.c_str(), lpSecurityAttributes);
 }
 
 // Emulates RemoveDirectoryA with rmdir; a directory that is not empty fails with 145, a name that
@@ -147,10 +160,12 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
   return TRUE;
 }
 
-// Emulates RemoveDirectoryW as RemoveDirectoryA on the UTF-8 form of the name.
+// Emulates RemoveDirectoryW as RemoveDirectoryA on the UTF-8 form of the name, refusing one
+// that has none (123). Leaves out what the 8-bit function leaves out.
 BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName) {
-  if (null_name(lpPathName)) return FALSE;
-  return RemoveDirectoryA(narrow(lpPathName).c_str());
+  std::string name;
+  if (null_name(lpPathName) || !narrow(lpPathName, name)) return FALSE;
+  return RemoveDirectoryA(name.c_str());
 }
 
 // Emulates SetCurrentDirectoryA with chdir. Nothing is left out.
@@ -160,10 +175,12 @@ BOOL WINAPI SetCurrentDirectoryA(LPCSTR lpPathName) {
   return TRUE;
 }
 
-// Emulates SetCurrentDirectoryW as SetCurrentDirectoryA on the UTF-8 form of the name.
+// Emulates SetCurrentDirectoryW as SetCurrentDirectoryA on the UTF-8 form of the name, refusing one
+// that has none (123). Leaves out what the 8-bit function leaves out. Leaves out what the 8-bit function leaves out.
 BOOL WINAPI SetCurrentDirectoryW(LPCWSTR lpPathName) {
-  if (null_name(lpPathName)) return FALSE;
-  return SetCurrentDirectoryA(narrow(lpPathName).c_str());
+  std::string name;
+  if (null_name(lpPathName) || !narrow(lpPathName, name)) return FALSE;
+  return SetCurrentDirectoryA(name.c_str());
 }
 
 // Emulates GetCurrentDirectoryA with getcwd: the length without the NUL when the path fits the
@@ -175,11 +192,12 @@ DWORD WINAPI GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer) {
   return deliver(path, lpBuffer, nBufferLength);
 }
 
-// Emulates GetCurrentDirectoryW as GetCurrentDirectoryA does, counting in UTF-16 units.
+// Emulates GetCurrentDirectoryW as GetCurrentDirectoryA does, counting in UTF-16 units; a path that
+// is not UTF-8, which has no exact UTF-16 form, is refused (123). Nothing else is left out.
 DWORD WINAPI GetCurrentDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer) {
   std::string path;
   if (!current_directory(path)) return fail_from_errno();
   std::u16string units;
-  utf8_to_utf16(path, true, units);
+  if (utf8_to_utf16(path, true, units).ill_formed) return fail_with(ERROR_INVALID_NAME);
   return deliver(units, lpBuffer, nBufferLength);
 }

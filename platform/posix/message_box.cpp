@@ -7,7 +7,8 @@
 #include "posix_winapi.h"
 
 // Emulates MessageBoxA: writes the caption in brackets on a line of its own, then the text, ended
-// by a line end, in one write; the box is "closed" at once with OK. Owner and style are ignored.
+// by a line end, in one write; the box is "closed" at once with OK. Leaves out the owner and the
+// style (ignored).
 int WINAPI MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT) {
   std::string box = "[";
   box += lpCaption ? lpCaption : "Error";

@@ -162,11 +162,15 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
   return nullptr;
 }
 
-// Emulates GetModuleHandleW as GetModuleHandleA on the UTF-8 form of the name.
+// Emulates GetModuleHandleW as GetModuleHandleA on the UTF-8 form of the name; a name with a lone
+// surrogate, which no module has, is not found (126). Leaves out what GetModuleHandleA leaves out.
 HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
   if (!lpModuleName) return GetModuleHandleA(nullptr);
   std::string name;
-  utf16_to_utf8(lpModuleName, name);
+  if (utf16_to_utf8(lpModuleName, name)) {
+    fail_with(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
   return GetModuleHandleA(name.c_str());
 }
 

@@ -136,14 +136,16 @@ LPSTR WINAPI GetCommandLineA() {
   return line.data();
 }
 
-// Emulates GetModuleFileNameW as GetModuleFileNameA does, counting in UTF-16 units.
+// Emulates GetModuleFileNameW as GetModuleFileNameA does, counting in UTF-16 units; a path that is
+// not UTF-8, which has no exact UTF-16 form, is refused (123). Nothing else is left out.
 DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
   if (hModule && reinterpret_cast<uintptr_t>(hModule) != executable_module) return fail_with(ERROR_MOD_NOT_FOUND);
   char path[PATH_MAX];
   ssize_t length = executable_path(path);
   if (length < 0) return fail_from_errno();
   std::u16string units;
-  utf8_to_utf16(std::string_view(path, static_cast<size_t>(length)), true, units);
+  if (utf8_to_utf16(std::string_view(path, static_cast<size_t>(length)), true, units).ill_formed)
+    return fail_with(ERROR_INVALID_NAME);
   if (units.size() < nSize) {
     std::copy(units.begin(), units.end(), lpFilename);
     lpFilename[units.size()] = 0;
@@ -184,10 +186,11 @@ void fill_startup_info(Info* info) {
 }  // namespace
 
 // Emulates GetStartupInfoA: the record's size, the standard handles (STARTF_USESTDHANDLES) and
-// nothing else, as for a process started without a desktop, title or window position.
+// nothing else, as for a process started without a desktop, title or window position. Leaves out
+// the other fields (0).
 VOID WINAPI GetStartupInfoA(LPSTARTUPINFOA lpStartupInfo) { fill_startup_info(lpStartupInfo); }
 
-// Emulates GetStartupInfoW as GetStartupInfoA does.
+// Emulates GetStartupInfoW as GetStartupInfoA does; leaves out what it does.
 VOID WINAPI GetStartupInfoW(LPSTARTUPINFOW lpStartupInfo) { fill_startup_info(lpStartupInfo); }
 
 // Emulates GetCurrentProcessId: the process id. Nothing is left out.

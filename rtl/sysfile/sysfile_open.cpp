@@ -15,30 +15,34 @@ namespace paramlab {
 
 uint8_t FILEMODE = file_access::read_write;
 
-bool store_name(char16_t (&NAME)[TEXTRECNAMELENGTH], const char16_t* name, int32_t length) {
+StoredName store_name(char16_t (&NAME)[TEXTRECNAMELENGTH], const char16_t* name, int32_t length) {
   std::fill(std::begin(NAME), std::end(NAME), u'\0');
-  if (!name || length <= 0) return true;
-  if (length > TEXTRECNAMELENGTH - 1) return false;
+  if (!name || length <= 0) return StoredName::kept;
+  if (length > TEXTRECNAMELENGTH - 1) return StoredName::too_long;
   std::copy(name, name + length, NAME);
-  return true;
+  return StoredName::kept;
 }
 
-bool store_name(char16_t (&NAME)[TEXTRECNAMELENGTH], const char* name) {
+StoredName store_name(char16_t (&NAME)[TEXTRECNAMELENGTH], const char* name) {
   // An empty name converts nothing, so the standard files can be assigned before the
   // conversions exist.
   size_t n = name ? std::strlen(name) : 0;
-  if (n == 0) return store_name(NAME, nullptr, 0);
-  if (n > 0x7FFFFFFF) {
-    store_name(NAME, nullptr, 0);
-    return false;
-  }
+  store_name(NAME, nullptr, 0);
+  if (n == 0) return StoredName::kept;
+  if (n > 0x7FFFFFFF) return StoredName::too_long;
+  // Bytes the code page has no character for would become a replacement character, and two
+  // different names one file. Any other failure of the test leaves the conversion to decide.
+  if (MULTIBYTETOWIDECHAR &&
+      MULTIBYTETOWIDECHAR(CP_ACP, MB_ERR_INVALID_CHARS, name, static_cast<int>(n), nullptr, 0) == 0 &&
+      GetLastError() == ERROR_NO_UNICODE_TRANSLATION)
+    return StoredName::not_exact;
   WideString wide;
   WIDESTRINGMANAGER.ANSI2WIDEMOVEPROC(name, wide, static_cast<int32_t>(n));
   return store_name(NAME, wide.data(), wide.length());
 }
 
-void refuse_long_name() {
-  ERRNO = ERROR_FILENAME_EXCED_RANGE;
+void refuse_name(StoredName why) {
+  ERRNO = why == StoredName::too_long ? ERROR_FILENAME_EXCED_RANGE : ERROR_INVALID_NAME;
   ERRNO2INOUTRES();
 }
 

@@ -23,12 +23,15 @@ void DO_OPEN(FileRecord& F, char16_t* P, int32_t FLAGS) {
 // terminal), so it is closed whatever it names; left open, every open and close would lose one.
 void close_unless_standard(uint32_t H);
 
-// The name of a file record: copies the name with its terminating 0 and returns true, or, when it
-// does not fit, leaves the record's name empty and returns false; the open then refuses the file
-// with refuse_long_name instead of opening a file of a shorter name.
-bool store_name(char16_t (&NAME)[TEXTRECNAMELENGTH], const char16_t* name, int32_t length);
-bool store_name(char16_t (&NAME)[TEXTRECNAMELENGTH], const char* name);
-// Sets the result code of a name too long for its record: the system's own number for it (206).
-void refuse_long_name();
+// What became of the name given to a file record. Only a kept name is opened: one too long for the
+// record, or an 8-bit name that the code page does not convert exactly, would name another file.
+enum class StoredName : uint8_t { kept, too_long, not_exact };
+// The name of a file record: copies the name with its terminating 0, or leaves the record's name
+// empty and says why its open is to refuse it.
+StoredName store_name(char16_t (&NAME)[TEXTRECNAMELENGTH], const char16_t* name, int32_t length);
+StoredName store_name(char16_t (&NAME)[TEXTRECNAMELENGTH], const char* name);
+// Sets the result code of the open of a refused name: the system's own number for a name too long
+// (206), or for an invalid name (123).
+void refuse_name(StoredName why);
 
 }  // namespace paramlab

@@ -15,9 +15,6 @@ namespace {
 
 bool is_open(const FILEREC& f) { return f.MODE == FMINPUT || f.MODE == FMOUTPUT || f.MODE == FMINOUT; }
 
-// The first private byte says that ASSIGN was given a name longer than the record holds.
-constexpr uint8_t NAME_REFUSED = 1;
-
 // Reads up to count bytes in reads of at most 1 GiB, until the end of the input or a failure.
 // A pipe or a terminal hands over what has arrived so far: a short read is not the end there, and
 // stopping at it would give up the bytes of a record begun but not completed.
@@ -35,12 +32,13 @@ int64_t read_bytes(uint32_t h, uint8_t* to, int64_t count) {
 
 }  // namespace
 
+// The first private byte keeps what became of the name: the open refuses any but a kept one.
 void ASSIGN(FILEREC& file, const char* name) {
   if (INOUTRES != 0) return;
   std::memset(&file, 0, sizeof file);
   file.HANDLE = UNUSEDHANDLE;
   file.MODE = FMCLOSED;
-  if (!store_name(file.NAME, name)) file._PRIVATE[0] = NAME_REFUSED;
+  file._PRIVATE[0] = static_cast<uint8_t>(store_name(file.NAME, name));
 }
 
 // A failed open leaves the record closed, so that a later CLOSE touches no handle.
@@ -54,8 +52,8 @@ void RESET(FILEREC& file, int32_t record_size) {
     INOUTRES = io_result::file_not_found;
     return;
   }
-  if (file._PRIVATE[0] == NAME_REFUSED) {
-    refuse_long_name();
+  if (auto stored = static_cast<StoredName>(file._PRIVATE[0]); stored != StoredName::kept) {
+    refuse_name(stored);
     return;
   }
   DO_OPEN(file, file.NAME, FILEMODE);

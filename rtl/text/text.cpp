@@ -25,7 +25,7 @@ TEXTREC& get_input() { return INPUT; }
 TEXTREC& get_output() { return OUTPUT; }
 
 // A name longer than the record holds is not cut, which would name another file: the record
-// keeps no name and says so, and its open is refused.
+// keeps no name and says in _PRIVATE what became of it (StoredName), and its open is refused.
 void ASSIGN(TEXTREC& file, const char16_t* name, int32_t name_length, TFILEENCODING encoding) {
   std::memset(&file, 0, sizeof file);
   file.HANDLE = UNUSEDHANDLE;
@@ -39,12 +39,12 @@ void ASSIGN(TEXTREC& file, const char16_t* name, int32_t name_length, TFILEENCOD
     case TLBSCRLF: std::copy(LINEENDING, LINEENDING + 2, file.LINEEND); break;
     case TLBSCR: file.LINEEND[0] = u'\r'; break;
   }
-  if (!store_name(file.NAME, name, name_length)) file._PRIVATE = TEXTREC_NAME_REFUSED;
+  file._PRIVATE = static_cast<int32_t>(store_name(file.NAME, name, name_length));
 }
 
 void ASSIGN(TEXTREC& file, const char* name) {
   ASSIGN(file, nullptr, 0, FEDEFAULT);
-  if (!store_name(file.NAME, name)) file._PRIVATE = TEXTREC_NAME_REFUSED;
+  file._PRIVATE = static_cast<int32_t>(store_name(file.NAME, name));
 }
 
 void OPENSTDIO(TEXTREC& file, int32_t mode, uint32_t handle) {

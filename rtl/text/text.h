@@ -69,8 +69,6 @@ void FILEREADFUNC(TEXTREC& file);
 void FILECLOSEFUNC(TEXTREC& file);
 // Opens a text file by name, for its MODE: FMINPUT, FMOUTPUT (created or truncated) or FMAPPEND.
 void FILEOPENFUNC(TEXTREC& file);
-// The value of _PRIVATE of a record whose name was too long to hold; its open is refused.
-constexpr int32_t TEXTREC_NAME_REFUSED = 1;
 
 // Reading numbers.
 bool NEXTCHAR(TEXTREC& F, char16_t* S, int32_t& S_LEN);

@@ -25,8 +25,8 @@ void FILEOPENFUNC(TEXTREC& file) {
     case FMAPPEND: flags = OPEN_NO_CLOSE | OPEN_APPEND | file_access::write; break;
     default: INOUTRES = io_result::file_not_assigned; return;
   }
-  if (file._PRIVATE == TEXTREC_NAME_REFUSED) {
-    refuse_long_name();
+  if (auto stored = static_cast<StoredName>(file._PRIVATE); stored != StoredName::kept) {
+    refuse_name(stored);
     return;
   }
   DO_OPEN(file, file.NAME, flags);

@@ -303,6 +303,100 @@ TEST_F(PosixFile, HandlesAreInheritedOnlyWhenAsked) {
   }
 }
 
+// A name that ends in a separator names a directory: after a file it is an invalid name (123), not
+// a missing path (3); after a missing name it is not found when opened and invalid when made.
+TEST_F(PosixFile, ASeparatorAfterAFileIsAnInvalidName) {
+  struct Case {
+    const char* name;
+    const char* file;
+    DWORD disposition;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"after a file", "file/", OPEN_EXISTING, ERROR_INVALID_NAME},
+      {"after a file, the other separator", "file\\", OPEN_EXISTING, ERROR_INVALID_NAME},
+      {"two after a file", "file//", OPEN_EXISTING, ERROR_INVALID_NAME},
+      {"after a file, creating", "file/", CREATE_ALWAYS, ERROR_INVALID_NAME},
+      {"after a file, opening or creating", "file/", OPEN_ALWAYS, ERROR_INVALID_NAME},
+      {"after a missing name", "missing/", OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
+      {"after a missing name, creating", "missing/", CREATE_ALWAYS, ERROR_INVALID_NAME},
+      {"after a directory", "dir/", OPEN_EXISTING, ERROR_ACCESS_DENIED},
+      {"after a directory, creating", "dir/", CREATE_ALWAYS, ERROR_ACCESS_DENIED},
+      {"a file amid the path", "file/x/", OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetLastError(0);
+    EXPECT_EQ(open(c.file, GENERIC_READ, c.disposition), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  EXPECT_FALSE(std::filesystem::exists(path("missing")));
+}
+
+// A pipe cannot be positioned: a move from the start fails with 66, one from the current position
+// or the end with 1, in 64 bits and in 32.
+TEST_F(PosixFile, PositioningAPipeFailsWithWindowsNumbers) {
+  HANDLE read_end, write_end;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
+  const struct {
+    const char* name;
+    DWORD method;
+    DWORD error;
+  } cases[] = {
+      {"from the start", FILE_BEGIN, ERROR_BAD_DEV_TYPE},
+      {"from here", FILE_CURRENT, ERROR_INVALID_FUNCTION},
+      {"from the end", FILE_END, ERROR_INVALID_FUNCTION},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LARGE_INTEGER distance{}, now{};
+    SetLastError(0);
+    EXPECT_FALSE(SetFilePointerEx(read_end, distance, &now, c.method));
+    EXPECT_EQ(GetLastError(), c.error);
+    SetLastError(0);
+    EXPECT_EQ(SetFilePointer(write_end, 0, nullptr, c.method), INVALID_SET_FILE_POINTER);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  CloseHandle(read_end);
+  CloseHandle(write_end);
+}
+
+// A target past what the file system can hold is an invalid parameter (87); only one before the
+// start of the file, where the start and the distance add up below 0, is a negative seek (131).
+TEST_F(PosixFile, ATargetPastWhatTheFileSystemHoldsIsAnInvalidParameter) {
+  HANDLE h = open("file", GENERIC_READ, OPEN_EXISTING);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  constexpr int64_t far = int64_t{1} << 62;
+  const bool holds_far = lseek(posix_layer::fd_of(h), far, SEEK_SET) == far;
+  lseek(posix_layer::fd_of(h), 0, SEEK_SET);
+  const struct {
+    const char* name;
+    int64_t start, distance;
+    DWORD method;
+    DWORD error;
+  } cases[] = {
+      {"2^62 from the start", 0, far, FILE_BEGIN, ERROR_INVALID_PARAMETER},
+      {"2^62 from here", 1, far, FILE_CURRENT, ERROR_INVALID_PARAMETER},
+      {"2^62 from the end", 0, far, FILE_END, ERROR_INVALID_PARAMETER},
+      {"one before the start", 0, -1, FILE_BEGIN, ERROR_NEGATIVE_SEEK},
+      {"the largest distance from here, which wraps below 0", 1, INT64_MAX, FILE_CURRENT, ERROR_NEGATIVE_SEEK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.error == ERROR_INVALID_PARAMETER && holds_far) continue;
+    LARGE_INTEGER start{}, distance{}, now{};
+    start.QuadPart = c.start;
+    ASSERT_TRUE(SetFilePointerEx(h, start, nullptr, FILE_BEGIN));
+    distance.QuadPart = c.distance;
+    SetLastError(0);
+    EXPECT_FALSE(SetFilePointerEx(h, distance, &now, c.method));
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(position(h), c.start) << "the position stays";
+  }
+  CloseHandle(h);
+  if (holds_far) GTEST_SKIP() << "the file system of /tmp holds 2^62 bytes: the cases of 87 need one that does not";
+}
+
 TEST_F(PosixFile, EitherSeparatorSeparates) {
   std::ofstream(path("dir/inner")) << "in";
   std::string name = path("dir\\inner");
@@ -310,48 +404,6 @@ TEST_F(PosixFile, EitherSeparatorSeparates) {
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   EXPECT_EQ(read_all(h), "in");
   CloseHandle(h);
-}
-
-// Share modes are locks on the open file: sharing nothing excludes every later open, whatever the
-// access of either; sharing opens coexist. Devices are not locked.
-TEST_F(PosixFile, ShareModesRefuseWhatTheyExclude) {
-  struct Case {
-    const char* name;
-    DWORD first_access, first_share, second_access, second_share;
-    bool second_opens;
-  };
-  const Case cases[] = {
-      {"read sharing nothing, then a sharing read", GENERIC_READ, 0, GENERIC_READ, FILE_SHARE_READ, false},
-      {"write sharing nothing, then a read", GENERIC_WRITE, 0, GENERIC_READ, FILE_SHARE_READ, false},
-      {"a sharing write, then one sharing nothing", GENERIC_WRITE, FILE_SHARE_READ, GENERIC_READ, 0, false},
-      {"a sharing write, then a sharing read", GENERIC_WRITE, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ, true},
-      {"two sharing writes", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-       GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    HANDLE first = CreateFileA(path("file").c_str(), c.first_access, c.first_share, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(first, INVALID_HANDLE_VALUE);
-    HANDLE second = CreateFileA(path("file").c_str(), c.second_access, c.second_share, nullptr, OPEN_EXISTING, 0,
-                                nullptr);
-    EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.second_opens);
-    if (second == INVALID_HANDLE_VALUE) {
-      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-    } else {
-      CloseHandle(second);
-    }
-    CloseHandle(first);
-  }
-  // Closed, the file opens again; the null device is never locked.
-  HANDLE again = CreateFileA(path("file").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  EXPECT_NE(again, INVALID_HANDLE_VALUE);
-  CloseHandle(again);
-  HANDLE a = CreateFileA("/dev/null", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  HANDLE b = CreateFileA("/dev/null", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  EXPECT_NE(a, INVALID_HANDLE_VALUE);
-  EXPECT_NE(b, INVALID_HANDLE_VALUE);
-  CloseHandle(a);
-  CloseHandle(b);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "osapi.h"
+#include "sysfile/sysfile_open.h"
 #include "text_fixture.h"
 
 namespace paramlab {
@@ -220,10 +221,10 @@ TEST_F(TextWrite, AssignPreparesAClosedRecord) {
   std::u16string long_name(400, u'n');
   ASSIGN(file, long_name.data(), 255, FEUTF8);
   EXPECT_EQ(std::u16string(file.NAME), long_name.substr(0, 255));
-  EXPECT_EQ(file._PRIVATE, 0);
+  EXPECT_EQ(file._PRIVATE, static_cast<int32_t>(StoredName::kept));
   ASSIGN(file, long_name.data(), 256, FEUTF8);
   EXPECT_EQ(std::u16string(file.NAME), u"");
-  EXPECT_EQ(file._PRIVATE, TEXTREC_NAME_REFUSED);
+  EXPECT_EQ(file._PRIVATE, static_cast<int32_t>(StoredName::too_long));
   EXPECT_EQ(file.ENCODING, FEUTF8);
 }
 
