@@ -143,7 +143,8 @@ bool read_header(const LineSections& s, Cursor& unit, unsigned offset_size, Line
   lp.min_instruction_length = h.u8();
   if (lp.version >= 4) h.u8();  // maximum operations per instruction: 1 on this processor
   lp.default_is_stmt = h.u8() != 0;
-  lp.line_base = static_cast<int8_t>(h.u8());
+  const int line_base = h.u8();  // a signed byte
+  lp.line_base = line_base >= 0x80 ? line_base - 0x100 : line_base;
   lp.line_range = h.u8();
   lp.opcode_base = h.u8();
   if (lp.line_range == 0 || lp.opcode_base == 0) return false;
