@@ -58,6 +58,11 @@ else()
   option(PARAMLAB_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
   if(PARAMLAB_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+    # With the address checks, GCC 12 takes the std::function members inside <regex> for maybe
+    # uninitialised: a false report from within the library, in every test that uses a regex.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      add_compile_options(-Wno-maybe-uninitialized)
+    endif()
     add_link_options(-fsanitize=address,undefined)
   endif()
 

@@ -134,8 +134,9 @@ void* start_thread(void* raw) {
 
 using CreateThread = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 
-int create_thread(CreateThread create, pthread_t* thread, const pthread_attr_t* attributes, void* (*routine)(void*),
-                  void* argument) {
+// Unused in a fuzz build, which leaves pthread_create to its address checker (below).
+[[maybe_unused]] int create_thread(CreateThread create, pthread_t* thread, const pthread_attr_t* attributes,
+                                   void* (*routine)(void*), void* argument) {
   auto* start = new (std::nothrow) ThreadStart{routine, argument};
   if (!start) return EAGAIN;
   int result = create(thread, attributes, start_thread, start);

@@ -49,12 +49,12 @@ const std::vector<Failure>& failures() {
 // One run: what it does, and what it shows when nothing fails.
 struct Scenario {
   std::string name;
-  std::string program;    // path
-  std::string input;      // through a pipe; on the console: typed
-  bool console = false;   // on a terminal, where the echo of the typed keys comes and goes
-  std::string shown;      // on the console: what the screen of a successful run shows
-  std::string kept_file;  // a file the run leaves in its directory, compared too
-  int exit_code = 0;      // of a clean run; one that ends in a report may lose its line information
+  std::string program;      // path
+  std::string input;        // through a pipe; on the console: typed
+  bool console = false;     // on a terminal, where the echo of the typed keys comes and goes
+  std::string shown{};      // on the console: what the screen of a successful run shows
+  std::string kept_file{};  // a file the run leaves in its directory, compared too
+  int exit_code = 0;        // of a clean run; one that ends in a report may lose its line information
 };
 
 struct Outcome {
@@ -167,12 +167,16 @@ void walk(const Scenario& s) {
       EXPECT_TRUE(f.results.count(code)) << what << ": exit code " << code << "\n" << o.out << o.err;
       std::string before;
       const int number = reported_number(o.out, before);
-      if (number >= 0) EXPECT_EQ(number % 256, code) << what << ": the report and the exit code differ\n" << o.out;
+      if (number >= 0) {
+        EXPECT_EQ(number % 256, code) << what << ": the report and the exit code differ\n" << o.out;
+      }
       // What came out before the failure is what a clean run shows up to there.
-      if (!s.console && number >= 0)
+      if (!s.console && number >= 0) {
         EXPECT_EQ(clean.out.compare(0, before.size(), before), 0) << what << ": output before the report\n" << o.out;
-      if (!s.console && number < 0)
+      }
+      if (!s.console && number < 0) {
         EXPECT_EQ(clean.out.compare(0, o.out.size(), o.out), 0) << what << ": output\n" << o.out;
+      }
     }
   }
   ::testing::Test::RecordProperty("failures_tried", static_cast<int>(tried));

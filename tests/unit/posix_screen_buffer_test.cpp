@@ -99,7 +99,7 @@ TEST(PosixScreenBuffer, ShowsOutputAsAConsoleDoes) {
        {"ab"},
        2,
        0},
-      {"wide text, a unit a cell", u"\u00E9\u20AC!", {"??!"}, 3, 0},
+      {"wide text, a unit a cell", u"\u00E9\u20AC!", {"?\?!"}, 3, 0},  // "?\?!": no trigraph
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
