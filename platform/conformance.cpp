@@ -7,8 +7,6 @@ namespace {
 // One member a function, named after it and set to it: the compiler refuses the assignment when the
 // function's type is not the one its line in the table gives.
 struct Conformance {
-// The arguments are a declarator (a name, a parameter list), which parentheses would break.
-// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define OSAPI_FUNCTION(module, injection, result, name, parameters) result(WINAPI* name) parameters = ::name;
 #include "osapi_functions.inc"
 };

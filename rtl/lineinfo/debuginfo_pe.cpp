@@ -41,7 +41,7 @@ class PeDebugInfo final : public DebugInfo {
 
  private:
   const Section* section(std::string_view name) const;
-  void function_at(uint64_t pc, ShortString& name) const;
+  void function_at(uint64_t pc, ShortString& plain) const;
 
   Bytes image_;
   uint64_t image_base_ = 0;
