@@ -25,9 +25,9 @@ else()
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME paramlab-dev)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION devel)
   # The programs link statically and need nothing. A program built against the runtime links
-  # statically too: the C and C++ libraries and those that read the line information, as archives.
-  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
-      "g++ (>= 4:12), libc6-dev, libdw-dev, libelf-dev, zlib1g-dev, liblzma-dev, libbz2-dev")
+  # statically too, with the C and C++ libraries' archives; the runtime reads its line information
+  # itself and needs no other library.
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "g++ (>= 4:12), libc6-dev")
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_RECOMMENDS "cmake (>= 3.25)")
 endif()
 

@@ -20,7 +20,7 @@ endforeach()
 
 # The link: static on Windows and (PARAMLAB_STATIC) on Linux; on Linux not position-independent,
 # so that code and static data lie below 4 GiB and report addresses stay put. The runtime's own
-# targets add the thread wrapper and the libraries that read the line information.
+# targets add the thread wrapper and the system libraries they call.
 set(paramlab_body_link_options "")
 if(NOT WIN32)
   list(APPEND paramlab_body_options -fno-pie)
