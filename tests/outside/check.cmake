@@ -2,8 +2,9 @@
 # project of its own, runs it into a failed check two procedures deep, and checks its report: every
 # procedure of the chain with its function, line and file, down to the entry routine.
 #
-#   cmake -DBUILD=<paramlab build> -DWORK=<scratch dir> [-DTOOLCHAIN=<installed toolchain file name>]
-#         [-DEMULATOR=<runner>] -P check.cmake
+#   cmake -DBUILD=<paramlab build> -DWORK=<scratch dir> [-DEMULATOR=<runner>]
+#         [-DTOOLCHAIN=<toolchain file: a name in the installed package's directory, or a path>]
+#         -P check.cmake
 cmake_minimum_required(VERSION 3.25)
 set(here "${CMAKE_CURRENT_LIST_DIR}")
 set(prefix "${WORK}/prefix")
@@ -19,9 +20,11 @@ endfunction()
 run("installing" ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefix}")
 set(configure ${CMAKE_COMMAND} -S "${here}" -B "${WORK}/build" -G Ninja "-DCMAKE_PREFIX_PATH=${prefix}")
 if(TOOLCHAIN)
+  if(NOT IS_ABSOLUTE "${TOOLCHAIN}")
+    set(TOOLCHAIN "${prefix}/lib/cmake/paramlab/${TOOLCHAIN}")
+  endif()
   # A cross build looks for packages under its system root only: the package is named outright.
-  list(APPEND configure "-DCMAKE_TOOLCHAIN_FILE=${prefix}/lib/cmake/paramlab/${TOOLCHAIN}"
-       "-Dparamlab_DIR=${prefix}/lib/cmake/paramlab")
+  list(APPEND configure "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}" "-Dparamlab_DIR=${prefix}/lib/cmake/paramlab")
 endif()
 run("configuring the outside project" ${configure})
 run("building the outside project" ${CMAKE_COMMAND} --build "${WORK}/build")
