@@ -41,8 +41,9 @@ const PendingError* IN_ERRORPROC = nullptr;
 [[gnu::noinline]] void HANDLEERRORADDRFRAME(int32_t ERRNO, void* ADDR, void* FRAME) {
   // The report is the last thing the run does: a failure inside it cuts it short, and the first
   // error's number and exit code stand. Only the dump's own catching frame ends the dump alone
-  // (a fault unwinds nothing: it leaves no clean-up frame active).
-  if (REPORTING && (!DUMPING || CLEANUPFRAMES == 0)) END_CUT_REPORT();
+  // (a fault unwinds nothing: it leaves no clean-up frame active). The report of a fault unwinds
+  // nothing at all: raising the exception would allocate, and the unwinder takes a lock.
+  if (REPORTING && (!DUMPING || CLEANUPFRAMES == 0 || FAULTSTACKLOW != UINTPTR_MAX)) END_CUT_REPORT();
   if (IN_ERRORPROC) {
     ERRNO = IN_ERRORPROC->ERRNO, ADDR = IN_ERRORPROC->ADDR, FRAME = IN_ERRORPROC->FRAME;
     // The hook's own clean-up frames lie below the error's frames and are left behind.

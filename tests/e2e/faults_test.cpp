@@ -2,7 +2,11 @@
 // fault, and that the output before it arrives.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <filesystem>
 
 #include "error_numbers.h"
 #include "platforms.h"
@@ -214,6 +218,51 @@ TEST(LinuxFault, InsideTheAllocator) {
     // The allocator's own code is named from the symbols.
     EXPECT_NE(reports[0].address_info.find("malloc"), std::string::npos) << test::printable(r.out);
   }
+}
+
+// A program started by a path longer than the 255 characters a module path keeps, with a FIFO and
+// then another program at the name that path is cut to: the report reads the running executable
+// itself, names its own functions and lines, and does not wait on the FIFO.
+TEST(LinuxFault, StartedByALongPath) {
+  namespace fs = std::filesystem;
+  const Platform& p = linux_platform();
+  const fs::path base = fs::temp_directory_path() / ("paramlab-long-path-" + std::to_string(getpid()));
+  const fs::path dir = base / std::string(150, 'd');
+  fs::create_directories(dir);
+  const std::string program = (dir / std::string(120, 'p')).string();
+  ASSERT_GT(program.size(), 255u);
+  const std::string cut = program.substr(0, 255);
+  ASSERT_GT(cut.size(), dir.string().size() + 1) << "the cut must fall in the file's own name";
+  fs::copy_file(fault_child(p, "null").argv[0], program);
+  const FaultCase c = fault_cases(false)[2];
+  ASSERT_EQ(c.name, "null");
+  for (const char* planted : {"a FIFO", "another program"}) {
+    SCOPED_TRACE(planted);
+    fs::remove(cut);
+    if (std::string(planted) == "a FIFO") {
+      ASSERT_EQ(mkfifo(cut.c_str(), 0600), 0);
+    } else {
+      fs::copy_file(p.program_path("larger"), cut);
+    }
+    test::Command cmd = fault_child(p, "null");
+    cmd.argv[0] = program;
+    test::RunResult r = test::run_redirected(cmd, InputFrom::dev_null(), OutputTo::pipe());
+    check_fault(r.out, c);
+    EXPECT_EQ(r.exit_code, c.number) << test::printable(r.out);
+  }
+  fs::remove_all(base);
+}
+
+// An executable whose debug information nests 300 000 scopes, each inside the one before: the
+// report of its first error, with its exit code and its lines, comes as for any other (the
+// readers never walk the scopes).
+TEST(LinuxFault, DeeplyNestedScopes) {
+  const Platform& p = linux_platform();
+  test::Command cmd = fault_child(p, "null");
+  cmd.argv[0] = p.child_dir + "/child_nested_scopes";
+  test::RunResult r = test::run_redirected(cmd, InputFrom::dev_null(), OutputTo::pipe());
+  check_fault(r.out, fault_cases(false)[2]);
+  EXPECT_EQ(r.exit_code, run_error::access_violation) << test::printable(r.out);
 }
 
 // The program's own hooks that fault get no second chance: a formatter that faults cuts the report
