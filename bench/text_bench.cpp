@@ -131,7 +131,8 @@ BENCHMARK(BM_ReadNumbers);
 
 // Integers one a line with CR LF, handed over 256 units at a time as a file read delivers them:
 // argument 0, consecutive values from -5000000 as the whole-process benchmark reads them; 1, values
-// spread over the same range, so that signs and digit counts change from line to line.
+// spread over the same range, so that signs and digit counts change from line to line; 2, values
+// spread over -999999999 to 999999999, most of them of nine digits.
 struct IntegerLines {
   std::u16string text;
   size_t next = 0;
@@ -152,13 +153,15 @@ void BM_ReadIntegerLines(benchmark::State& state) {
   sink();
   integer_lines = {};
   for (int32_t i = 0; i < 65536; ++i) {
-    const int32_t value = state.range(0) == 0 ? i - 5000000 : (i * 7919) % 10000000 - 5000000;
+    const int32_t value = state.range(0) == 0   ? i - 5000000
+                          : state.range(0) == 1 ? (i * 7919) % 10000000 - 5000000
+                                                : static_cast<int32_t>(int64_t{i} * 104729 % 1999999999 - 999999999);
     const std::string digits = std::to_string(value) + "\r\n";
     integer_lines.text.append(digits.begin(), digits.end());
   }
   read_integers(state, refill_integer_lines);
 }
-BENCHMARK(BM_ReadIntegerLines)->Arg(0)->Arg(1);
+BENCHMARK(BM_ReadIntegerLines)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace
 }  // namespace paramlab

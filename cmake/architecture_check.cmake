@@ -1,6 +1,7 @@
 # The architecture check: base/, rtl/ and programs/ never test the platform or include a system
 # header of their own, and programs/ include nothing but the public header; only
-# platform/include/osapi.h chooses the platform, CMake chooses the per-target sources.
+# platform/include/osapi.h chooses the platform, CMake chooses the per-target sources. Nothing but
+# rtl/arch/, the processor's own files, tests the processor or includes its instruction headers.
 #
 #   cmake -DROOT=<tree> -P architecture_check.cmake                 fails on any breach in <tree>
 #   cmake -DROOT=<tree> -DEXPECTED=<file> -P architecture_check.cmake
@@ -22,6 +23,16 @@ set(platform_macros
   "|_POSIX_C_SOURCE|_XOPEN_SOURCE|_GNU_SOURCE")
 string(CONCAT platform_macros ${platform_macros})
 
+# Macros that name a processor or one of its instruction sets.
+set(processor_macros
+  "__x86_64__|__x86_64|__amd64__|__amd64|_M_X64|_M_AMD64|__i386__|__i386|i386|__i486__|__i586__"
+  "|__i686__|_M_IX86|_X86_|__MMX__|__SSE[0-9_]*__|__SSSE3__|__AVX[0-9A-Z_]*__|__FMA__|__F16C__"
+  "|__aarch64__|_M_ARM64|_M_ARM64EC|__arm__|__arm|_M_ARM|__thumb__|__thumb2__|__ARM_ARCH[A-Z0-9_]*"
+  "|__ARM_NEON__|__ARM_NEON|__ARM_FEATURE_[A-Z0-9_]*|__riscv[a-z0-9_]*|__powerpc__|__powerpc64__"
+  "|__ppc__|__ppc64__|__PPC64__|_M_PPC|__mips__|__mips|__s390__|__s390x__|__sparc__|__ia64__"
+  "|_M_IA64|__loongarch__|__loongarch64|__wasm__|__wasm32__|__wasm64__")
+string(CONCAT processor_macros ${processor_macros})
+
 # Headers of the Windows system and of POSIX (and its Linux and C-library relatives). The runtime
 # reaches the system only through osapi.h, so the layer's own declarations are on the list too.
 set(system_headers
@@ -34,9 +45,22 @@ set(system_headers
   "|features\\.h|linux/[^>\"]*|asm/[^>\"]*|bits/[^>\"]*|posix_winapi\\.h")
 string(CONCAT system_headers ${system_headers})
 
-set(platform_test
-    "^[ \t]*#[ \t]*(if|ifdef|ifndef|elif|elifdef|elifndef)([^A-Za-z0-9_].*)?[^A-Za-z0-9_](${platform_macros})([^A-Za-z0-9_].*)?$")
-set(system_include "(#[ \t]*include(_next)?|__has_include)[ \t(]*[<\"](${system_headers})[>\"]")
+# Headers of a processor's instructions (the MSVC intrin.h is a system header above).
+set(processor_headers
+  "[a-z0-9]+intrin\\.h|arm_neon\\.h|arm_sve\\.h|arm_acle\\.h|arm_fp16\\.h|arm_bf16\\.h|cpuid\\.h"
+  "|altivec\\.h|riscv_vector\\.h|wasm_simd128\\.h")
+string(CONCAT processor_headers ${processor_headers})
+
+# A conditional that names one of the macros; an include (or a test for one) of one of the headers.
+set(conditional "^[ \t]*#[ \t]*(if|ifdef|ifndef|elif|elifdef|elifndef)([^A-Za-z0-9_].*)?[^A-Za-z0-9_]")
+set(after_name "([^A-Za-z0-9_].*)?$")
+set(platform_test "${conditional}(${platform_macros})${after_name}")
+set(processor_test "${conditional}(${processor_macros})${after_name}")
+set(include_of "(#[ \t]*include(_next)?|__has_include)[ \t(]*[<\"]")
+set(system_include "${include_of}(${system_headers})[>\"]")
+set(processor_include "${include_of}(${processor_headers})[>\"]")
+# The one place where the processor may be named: its own sibling files, which CMake chooses.
+set(processor_folder "^rtl/arch/")
 set(any_include "^[ \t]*#[ \t]*include")
 set(public_include "^[ \t]*#[ \t]*include[ \t]*\"paramlab\\.h\"")
 
@@ -62,6 +86,14 @@ foreach(area base rtl programs)
     foreach(line IN LISTS lines)
       if(line MATCHES "${platform_test}")
         breach("${path}" "tests the platform" "${line}")
+      endif()
+      if(NOT path MATCHES "${processor_folder}")
+        if(line MATCHES "${processor_test}")
+          breach("${path}" "tests the processor" "${line}")
+        endif()
+        if(line MATCHES "${processor_include}")
+          breach("${path}" "includes a processor header" "${line}")
+        endif()
       endif()
       if(line MATCHES "${system_include}")
         breach("${path}" "includes a system header" "${line}")
@@ -90,7 +122,7 @@ if(EXPECTED)
   message(STATUS "architecture_check: the ${n} planted breaches are found, and nothing else")
 elseif(breaches)
   list(JOIN breaches "\n  " got)
-  message(FATAL_ERROR "architecture_check: the platform leaks above the interface:\n  ${got}")
+  message(FATAL_ERROR "architecture_check: the platform or the processor leaks above the interface:\n  ${got}")
 else()
-  message(STATUS "architecture_check: base/, rtl/ and programs/ stand on the interface alone")
+  message(STATUS "architecture_check: base/, rtl/ and programs/ stand on the interface alone, the processor only in rtl/arch/")
 endif()

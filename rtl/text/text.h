@@ -70,13 +70,9 @@ void FILECLOSEFUNC(TEXTREC& file);
 // Opens a text file by name, for its MODE: FMINPUT, FMOUTPUT (created or truncated) or FMAPPEND.
 void FILEOPENFUNC(TEXTREC& file);
 
-// Reading numbers.
-bool NEXTCHAR(TEXTREC& F, char16_t* S, int32_t& S_LEN);
-bool IGNORESPACES(TEXTREC& F);
-void READNUMERIC(TEXTREC& F, char16_t* S, int32_t& S_LEN);
-// CODE is 0 for a number, else the place of the first character that is not one; a token too long
-// for any string val_sint reads gives CODE_TOKEN_TOO_LONG, a place past every character.
-constexpr int32_t CODE_TOKEN_TOO_LONG = 256;
+// Reading numbers. read_text_sint reads a plain decimal token in place and calls the general route,
+// which reads every other case (refills, long and cut tokens, other bases, errors) alone.
+void read_text_sint_general(TEXTREC& F, int32_t& L);
 int32_t val_sint_wide(int32_t DESTSIZE, const char16_t* S, int32_t S_LEN, int32_t& CODE);
 int32_t val_sint(int32_t DESTSIZE, const ShortString& S, int32_t& CODE);
 int32_t INITVAL(const ShortString& S, bool& NEGATIV, uint8_t& BASE);

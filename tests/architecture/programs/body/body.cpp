@@ -3,3 +3,5 @@
 #include "text.h"
 #include <cstdio>
 #include <fcntl.h>
+#if defined(__x86_64__)
+#endif

@@ -1,0 +1,3 @@
+// Planted: a file whose name begins like the processor's folder is not in it.
+#ifdef __i386__
+#endif
