@@ -33,8 +33,8 @@ function(paramlab_link_static target)
   endif()
 endfunction()
 
-# The processor's own sources (rtl/arch/<processor>/, platform/posix/arch/<processor>/) follow the
-# target processor, whatever the system.
+# The processor's own sources (rtl/arch/<processor>/, platform/posix/*_<processor>.cpp,
+# platform/include/arch/<processor>/) follow the target processor, whatever the system.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$")
   set(PARAMLAB_PROCESSOR i386)
 elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")

@@ -18,6 +18,14 @@ foreach(option -fno-partial-inlining -fno-ipa-cp -fno-ipa-sra -fno-ipa-icf -fno-
   list(APPEND paramlab_body_options "$<$<CXX_COMPILER_ID:GNU>:${option}>")
 endforeach()
 
+# On 64-bit ARM, whose processor does not fault on an integer division by zero, the compiler checks
+# each divisor and calls the runtime's handler (rtl/system/divide_check.cpp) when it is zero.
+# Only the compile carries the check: the handler is the runtime's own, so no sanitizer library is
+# linked.
+if(PARAMLAB_PROCESSOR STREQUAL "aarch64")
+  list(APPEND paramlab_body_options -fsanitize=integer-divide-by-zero -fno-sanitize-recover=integer-divide-by-zero)
+endif()
+
 # The link: static on Windows and (PARAMLAB_STATIC) on Linux; on Linux not position-independent,
 # so that code and static data lie below 4 GiB and report addresses stay put. The runtime's own
 # targets add the thread wrapper and the system libraries they call.

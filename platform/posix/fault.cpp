@@ -1,9 +1,11 @@
 // Faults: the unhandled-exception filter, and the fault signals turned into exceptions for it.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/uio.h>
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -130,6 +132,43 @@ SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER lpTopLevelExceptionFilt
 // left out.
 HANDLE WINAPI GetCurrentProcess(void) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)); }
 
+namespace {
+
+// What process_vm_readv does, for a system without it (an emulator that runs the program, a sandbox
+// that forbids the call): the kernel reads the memory for a write to a pipe of the call's own, which
+// fails with EFAULT where it cannot read, instead of faulting. In pieces that do not cross a 4 KiB
+// boundary, so that a piece is readable whole or not at all, and each fits the pipe. Allocates
+// nothing and takes no lock; -1 (errno set) when not even the first byte could be read.
+ssize_t read_through_pipe(const void* address, void* into, size_t size) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+  size_t done = 0;
+  int error = 0;
+  while (done < size) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(address) + done;
+    const size_t piece = std::min<size_t>(size - done, 4096 - at % 4096);
+    const ssize_t written = write(ends[1], reinterpret_cast<const void*>(at), piece);
+    if (written <= 0) {
+      error = written < 0 ? errno : EFAULT;
+      break;
+    }
+    if (read(ends[0], static_cast<char*>(into) + done, static_cast<size_t>(written)) != written) {
+      error = EFAULT;
+      break;
+    }
+    done += static_cast<size_t>(written);
+  }
+  close(ends[0]);
+  close(ends[1]);
+  if (done == 0 && error != 0) {
+    errno = error;
+    return -1;
+  }
+  return static_cast<ssize_t>(done);
+}
+
+}  // namespace
+
 // Emulates ReadProcessMemory for the process itself: memory that cannot be read makes the call fail
 // (ERROR_PARTIAL_COPY) instead of faulting. Leaves out every other process.
 BOOL WINAPI ReadProcessMemory(HANDLE hProcess, LPCVOID lpBaseAddress, LPVOID lpBuffer, SIZE_T nSize,
@@ -140,6 +179,7 @@ BOOL WINAPI ReadProcessMemory(HANDLE hProcess, LPCVOID lpBaseAddress, LPVOID lpB
   iovec local{lpBuffer, nSize};
   iovec remote{const_cast<void*>(lpBaseAddress), nSize};
   ssize_t got = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
+  if (got < 0 && errno == ENOSYS) got = read_through_pipe(lpBaseAddress, lpBuffer, nSize);
   if (got < 0) return errno == EFAULT ? fail_with(ERROR_PARTIAL_COPY) : fail_from_errno();
   if (lpNumberOfBytesRead) *lpNumberOfBytesRead = static_cast<SIZE_T>(got);
   if (static_cast<SIZE_T>(got) < nSize) return fail_with(ERROR_PARTIAL_COPY);

@@ -131,6 +131,12 @@ extern "C" void program_main() {
   } else if (is("modules")) {
     say("body");
   } else if (is("fpu")) {
+#if defined(__aarch64__)
+    uint64_t fpcr = 0;
+    asm volatile("mrs %0, fpcr" : "=r"(fpcr));
+    ShortString line("fpcr ");
+    line.append(HEXSTR(fpcr, 8));
+#else
     uint16_t control = 0;
     uint32_t mxcsr = 0;
     asm volatile("fnstcw %0" : "=m"(control));
@@ -139,6 +145,7 @@ extern "C" void program_main() {
     line.append(HEXSTR(control & ~0x40u, 4));  // bit 6 is reserved and reads as 1
     line.append(" sse ", 5);
     line.append(HEXSTR(mxcsr & 0xFFC0, 4));  // the control bits, not the sticky flags
+#endif
     write_text_shortstr(0, out, line);
     io_check();
     writeln_end(out);

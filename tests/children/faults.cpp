@@ -29,7 +29,13 @@ int32_t* volatile nowhere = nullptr;
 // Each fault sits in a small procedure of its own, called from another. The faults are the point,
 // so the checked build's own checks stay out of them: the processor must meet each one.
 #define FAULTING [[gnu::noinline, gnu::no_sanitize("address", "undefined")]]
+#if defined(__aarch64__)
+// 64-bit ARM does not fault on it: the compiler's check of the divisor, which the runtime's build
+// flags ask for, stands in for the processor and must stay.
+[[gnu::noinline]] void divide() { zero = 100 / zero; }
+#else
 FAULTING void divide() { zero = 100 / zero; }
+#endif
 [[gnu::noinline]] void divide_caller() { divide(); }
 FAULTING void divide_float() { zero_point_zero = 1.0 / zero_point_zero; }
 [[gnu::noinline]] void divide_float_caller() { divide_float(); }
@@ -37,7 +43,11 @@ FAULTING void write_null() { *nowhere = 1; }
 [[gnu::noinline]] void write_null_caller() { write_null(); }
 FAULTING void illegal() {
   zero = 1;
+#if defined(__aarch64__)
+  asm volatile("udf #0");
+#else
   asm volatile("ud2");
+#endif
 }
 [[gnu::noinline]] void illegal_caller() { illegal(); }
 FAULTING void recurse(int32_t depth) {
@@ -56,21 +66,24 @@ FAULTING void recurse_big(int32_t depth) {
   frame[1] = frame[0];
 }
 [[gnu::noinline]] void recurse_big_caller() { recurse_big(0); }
-// An instruction only the system may run.
+#if !defined(__aarch64__)
+// An instruction only the system may run (on 64-bit ARM such an instruction is an undefined one).
 FAULTING void privileged() {
   zero = 1;
   asm volatile("hlt");
 }
 [[gnu::noinline]] void privileged_caller() { privileged(); }
+#endif
 
 // The same faults in a second thread, which the body waits for.
 [[gnu::noinline]] void thread_null() { std::thread(write_null_caller).join(); }
 [[gnu::noinline]] void thread_recursion() { std::thread(recurse_caller).join(); }
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__aarch64__)
 // A procedure without a frame record of its own (its unwind table says so): it writes through the
 // null pointer it is given.
 extern "C" void write_frameless(int32_t*);
+#if defined(__x86_64__)
 asm(R"(
     .text
     .type write_frameless, @function
@@ -81,6 +94,19 @@ write_frameless:
     .cfi_endproc
     .size write_frameless, .-write_frameless
 )");
+#else
+asm(R"(
+    .text
+    .type write_frameless, %function
+write_frameless:
+    .cfi_startproc
+    mov w1, #1
+    str w1, [x0]
+    ret
+    .cfi_endproc
+    .size write_frameless, .-write_frameless
+)");
+#endif
 [[gnu::noinline]] void frameless_caller() { write_frameless(nowhere); }
 #endif
 
@@ -173,7 +199,9 @@ const Case cases[] = {
     {"illegal", illegal, illegal_caller},
     {"recursion", reinterpret_cast<void (*)()>(recurse), recurse_caller},
     {"big_frames", reinterpret_cast<void (*)()>(recurse_big), recurse_big_caller},
+#if !defined(__aarch64__)
     {"privileged", privileged, privileged_caller},
+#endif
     {"no_descriptor", reinterpret_cast<void (*)()>(recurse), recurse_caller, recurse_with_no_descriptor},
     {"heap", break_the_heap, heap_caller},
     {"heap_thread", break_the_heap, heap_caller, heap_with_a_thread},
@@ -183,7 +211,7 @@ const Case cases[] = {
     {"error_procedure", range_error_caller, error_procedure_faults},
     {"thread_null", write_null, write_null_caller, thread_null},
     {"thread_recursion", reinterpret_cast<void (*)()>(recurse), recurse_caller, thread_recursion},
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__aarch64__)
     {"frameless", reinterpret_cast<void (*)()>(write_frameless), frameless_caller},
 #endif
 };

@@ -73,11 +73,14 @@ void run_box(const Platform& p, const BoxCase& c) {
 
 class LinuxErrorBox : public ::testing::TestWithParam<BoxCase> {};
 class WindowsErrorBox : public ::testing::TestWithParam<BoxCase> {};
+class Aarch64ErrorBox : public ::testing::TestWithParam<BoxCase> {};
 TEST_P(LinuxErrorBox, Run) { run_box(linux_platform(), GetParam()); }
 TEST_P(WindowsErrorBox, Run) { run_box(windows_platform(), GetParam()); }
+TEST_P(Aarch64ErrorBox, Run) { run_box(aarch64_platform(), GetParam()); }
 auto box_name = [](const ::testing::TestParamInfo<BoxCase>& i) { return i.param.name; };
 INSTANTIATE_TEST_SUITE_P(Cases, LinuxErrorBox, ::testing::ValuesIn(box_cases), box_name);
 INSTANTIATE_TEST_SUITE_P(Cases, WindowsErrorBox, ::testing::ValuesIn(box_cases), box_name);
+INSTANTIATE_TEST_SUITE_P(Cases, Aarch64ErrorBox, ::testing::ValuesIn(box_cases), box_name);
 
 }  // namespace
 }  // namespace paramlab::e2e

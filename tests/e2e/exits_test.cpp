@@ -85,7 +85,14 @@ void check_reports(const std::string& text, const ChildCase& c) {
   }
 }
 
-void run_child(const Platform& p, const ChildCase& c) {
+// The floating-point set-up is the processor's own: on 64-bit ARM, the control register.
+ChildCase on_processor(const Platform& p, ChildCase c) {
+  if (c.arg == "fpu" && p.processor == "aarch64") c.before = "fpcr 00000000\r\n";
+  return c;
+}
+
+void run_child(const Platform& p, const ChildCase& given) {
+  const ChildCase c = on_processor(p, given);
   test::Command cmd = p.child(c.arg);
   if (c.early) cmd.env.push_back({"PARAMLAB_CHILD_EARLY", "1"});
   TempFile file("child-" + c.name);
@@ -118,16 +125,21 @@ void same_report_every_run(const Platform& p) {
 
 class LinuxChild : public ::testing::TestWithParam<ChildCase> {};
 class WindowsChild : public ::testing::TestWithParam<ChildCase> {};
+class Aarch64Child : public ::testing::TestWithParam<ChildCase> {};
 TEST_P(LinuxChild, Run) { run_child(linux_platform(), GetParam()); }
 TEST_P(WindowsChild, Run) { run_child(windows_platform(), GetParam()); }
+TEST_P(Aarch64Child, Run) { run_child(aarch64_platform(), GetParam()); }
 auto child_name = [](const ::testing::TestParamInfo<ChildCase>& i) { return i.param.name; };
 INSTANTIATE_TEST_SUITE_P(Cases, LinuxChild, ::testing::ValuesIn(child_cases()), child_name);
 INSTANTIATE_TEST_SUITE_P(Cases, WindowsChild, ::testing::ValuesIn(child_cases()), child_name);
+INSTANTIATE_TEST_SUITE_P(Cases, Aarch64Child, ::testing::ValuesIn(child_cases()), child_name);
 
 TEST(LinuxReport, TwentyFramesOnAConsole) { twenty_frames_on_a_console(linux_platform()); }
 TEST(WindowsReport, TwentyFramesOnAConsole) { twenty_frames_on_a_console(windows_platform()); }
+TEST(Aarch64Report, TwentyFramesOnAConsole) { twenty_frames_on_a_console(aarch64_platform()); }
 TEST(LinuxReport, SameReportEveryRun) { same_report_every_run(linux_platform()); }
 TEST(WindowsReport, SameReportEveryRun) { same_report_every_run(windows_platform()); }
+TEST(Aarch64Report, SameReportEveryRun) { same_report_every_run(aarch64_platform()); }
 
 }  // namespace
 }  // namespace paramlab::e2e

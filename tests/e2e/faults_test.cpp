@@ -27,17 +27,24 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
-std::vector<FaultCase> fault_cases(bool windows) {
+// The cases of the programs' processor: i386 (Windows), x86_64 or aarch64 (Linux).
+std::vector<FaultCase> fault_cases(const std::string& processor) {
+  const bool windows = processor == "i386", arm = processor == "aarch64";
   std::vector<FaultCase> cases = {
+      // On 64-bit ARM, where the processor does not fault, the compiler's check of the divisor.
       {"divide", run_error::division_by_zero, "divide", "divide_caller"},
-      {"float", run_error::division_by_zero, "divide_float", "divide_float_caller"},
       {"null", run_error::access_violation, "write_null", "write_null_caller"},
       {"illegal", run_error::access_violation, "illegal", "illegal_caller"},
       {"recursion", run_error::stack_overflow, "recurse", ""},
-      {"privileged", run_error::privileged_instruction, "privileged", "privileged_caller"},
   };
-  // On i386 the compiler leaves every leaf procedure without a frame record; on x86-64 one is
-  // written in assembly.
+  // 64-bit ARM has no floating-point traps where it may leave them out (the emulator does), and
+  // an instruction only the system may run is an undefined one there, the illegal case.
+  if (!arm) {
+    cases.push_back({"float", run_error::division_by_zero, "divide_float", "divide_float_caller"});
+    cases.push_back({"privileged", run_error::privileged_instruction, "privileged", "privileged_caller"});
+  }
+  // On i386 the compiler leaves every leaf procedure without a frame record; on x86-64 and on
+  // 64-bit ARM one is written in assembly.
   if (!windows) cases.push_back({"frameless", run_error::access_violation, "", "frameless_caller"});
   // A frame larger than the gap below the stack: Linux lets the stack pointer jump past the
   // stack's end; Windows probes each page of a large frame in order.
@@ -113,7 +120,7 @@ void fault_on_a_console(const Platform& p) {
   std::string text;
   for (size_t i = head; i < lines.size(); ++i) text += lines[i] + "\n";
   text += "\n";  // the report's empty line, which the screen shows as no line at all
-  check_fault(text, fault_cases(p.wine)[0]);
+  check_fault(text, fault_cases(p.processor)[0]);
 }
 
 // A fault in a second thread ends the program with its number as well, the stack of that thread
@@ -292,20 +299,27 @@ void hooks_that_fault(const Platform& p) {
 
 class LinuxFault : public ::testing::TestWithParam<FaultCase> {};
 class WindowsFault : public ::testing::TestWithParam<FaultCase> {};
+class Aarch64Fault : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(LinuxFault, Run) { run_fault(linux_platform(), GetParam()); }
 TEST_P(WindowsFault, Run) { run_fault(windows_platform(), GetParam()); }
+TEST_P(Aarch64Fault, Run) { run_fault(aarch64_platform(), GetParam()); }
 auto fault_name = [](const ::testing::TestParamInfo<FaultCase>& i) { return i.param.name; };
-INSTANTIATE_TEST_SUITE_P(Cases, LinuxFault, ::testing::ValuesIn(fault_cases(false)), fault_name);
-INSTANTIATE_TEST_SUITE_P(Cases, WindowsFault, ::testing::ValuesIn(fault_cases(true)), fault_name);
+INSTANTIATE_TEST_SUITE_P(Cases, LinuxFault, ::testing::ValuesIn(fault_cases("x86_64")), fault_name);
+INSTANTIATE_TEST_SUITE_P(Cases, WindowsFault, ::testing::ValuesIn(fault_cases("i386")), fault_name);
+INSTANTIATE_TEST_SUITE_P(Cases, Aarch64Fault, ::testing::ValuesIn(fault_cases("aarch64")), fault_name);
 
 TEST(LinuxFault, OnAConsole) { fault_on_a_console(linux_platform()); }
 TEST(WindowsFault, OnAConsole) { fault_on_a_console(windows_platform()); }
+TEST(Aarch64Fault, OnAConsole) { fault_on_a_console(aarch64_platform()); }
 TEST(LinuxFault, InASecondThread) { fault_in_a_second_thread(linux_platform()); }
 TEST(WindowsFault, InASecondThread) { fault_in_a_second_thread(windows_platform()); }
+TEST(Aarch64Fault, InASecondThread) { fault_in_a_second_thread(aarch64_platform()); }
 TEST(LinuxFault, HooksThatFaultGiveOneBoundedReport) { hooks_that_fault(linux_platform()); }
 TEST(WindowsFault, HooksThatFaultGiveOneBoundedReport) { hooks_that_fault(windows_platform()); }
+TEST(Aarch64Fault, HooksThatFaultGiveOneBoundedReport) { hooks_that_fault(aarch64_platform()); }
 TEST(LinuxFault, CtrlCKeepsItsDefault) { ctrl_c_keeps_its_default(linux_platform()); }
 TEST(WindowsFault, CtrlCKeepsItsDefault) { ctrl_c_keeps_its_default(windows_platform()); }
+TEST(Aarch64Fault, CtrlCKeepsItsDefault) { ctrl_c_keeps_its_default(aarch64_platform()); }
 
 }  // namespace
 }  // namespace paramlab::e2e

@@ -44,6 +44,7 @@ void keeps_the_number(const Platform& p) {
 
 TEST(LinuxFiles, ReadmeExampleKeepsTheNumber) { keeps_the_number(linux_platform()); }
 TEST(WindowsFiles, ReadmeExampleKeepsTheNumber) { keeps_the_number(windows_platform()); }
+TEST(Aarch64Files, ReadmeExampleKeepsTheNumber) { keeps_the_number(aarch64_platform()); }
 
 }  // namespace
 }  // namespace paramlab::e2e

@@ -281,7 +281,18 @@ const std::vector<HandoffCase>& handoff_cases() {
   return cases;
 }
 
+// A listener that takes the console writes its handle into the program's memory and reads the
+// screen from it, at the addresses the program gives: under an emulator those are the emulated
+// program's addresses, not the host process's, so only the cases that take nothing run there.
+bool takes_memory_under_emulator(const Platform& p, const std::string& take) {
+  return p.emulated() && (take == "first" || take == "second");
+}
+#define SKIP_WHEN_MEMORY_UNDER_EMULATOR(p, take) \
+  if (takes_memory_under_emulator(p, take))      \
+  GTEST_SKIP() << "the listener cannot reach the memory of a program under " << (p).emulator[0]
+
 void run_on_console(const Platform& p, const HandoffCase& c) {
+  SKIP_WHEN_MEMORY_UNDER_EMULATOR(p, c.take);
   RuntimeDir dir;
   Listener listener(p, dir, c.take);
   test::Command command = c.program.rfind("child:", 0) == 0 ? p.child(c.program.substr(6)) : p.command(c.program);
@@ -325,6 +336,7 @@ void wait_for_raw_terminal(const PtySession& session) {
 // Standard output in a file while the program runs in a terminal: the screen is read through the
 // terminal ("CONOUT$") and holds only the echoed Enter, not the redirected lines.
 void run_redirected_in_terminal(const Platform& p) {
+  SKIP_WHEN_MEMORY_UNDER_EMULATOR(p, "first");
   RuntimeDir dir;
   Listener listener(p, dir, "first");
   TempFile out("handoff-redirected");
@@ -355,6 +367,7 @@ void run_redirected_in_terminal(const Platform& p) {
 
 // No terminal at all: the listener takes the console, and no screen follows.
 void run_without_terminal(const Platform& p) {
+  SKIP_WHEN_MEMORY_UNDER_EMULATOR(p, "first");
   RuntimeDir dir;
   Listener listener(p, dir, "first");
   test::Command command = p.command("stepwise");
@@ -367,16 +380,21 @@ void run_without_terminal(const Platform& p) {
 
 class LinuxHandoff : public ::testing::TestWithParam<HandoffCase> {};
 class WindowsHandoff : public ::testing::TestWithParam<HandoffCase> {};
+class Aarch64Handoff : public ::testing::TestWithParam<HandoffCase> {};
 TEST_P(LinuxHandoff, OnTheConsole) { run_on_console(linux_platform(), GetParam()); }
 TEST_P(WindowsHandoff, OnTheConsole) { run_on_console(windows_platform(), GetParam()); }
+TEST_P(Aarch64Handoff, OnTheConsole) { run_on_console(aarch64_platform(), GetParam()); }
 auto handoff_name = [](const ::testing::TestParamInfo<HandoffCase>& i) { return i.param.name; };
 INSTANTIATE_TEST_SUITE_P(Cases, LinuxHandoff, ::testing::ValuesIn(handoff_cases()), handoff_name);
 INSTANTIATE_TEST_SUITE_P(Cases, WindowsHandoff, ::testing::ValuesIn(handoff_cases()), handoff_name);
+INSTANTIATE_TEST_SUITE_P(Cases, Aarch64Handoff, ::testing::ValuesIn(handoff_cases()), handoff_name);
 
 TEST(LinuxHandoff, RedirectedOutputIsNotOnTheScreen) { run_redirected_in_terminal(linux_platform()); }
 TEST(WindowsHandoff, RedirectedOutputIsNotOnTheScreen) { run_redirected_in_terminal(windows_platform()); }
+TEST(Aarch64Handoff, RedirectedOutputIsNotOnTheScreen) { run_redirected_in_terminal(aarch64_platform()); }
 TEST(LinuxHandoff, NoTerminalNoScreen) { run_without_terminal(linux_platform()); }
 TEST(WindowsHandoff, NoTerminalNoScreen) { run_without_terminal(windows_platform()); }
+TEST(Aarch64Handoff, NoTerminalNoScreen) { run_without_terminal(aarch64_platform()); }
 
 // Listeners that never answer hold the exit for one deadline in all, however many there are: a
 // stopped one and four that accept and stay silent. The program ends with its own exit code, each

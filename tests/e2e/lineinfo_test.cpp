@@ -35,12 +35,15 @@ struct Where {
 std::string info(const Where& w) { return "  " + w.function + ",  line " + std::to_string(w.line) + " of " + w.source; }
 
 Where entry_routine(const Platform& p) {
-  std::string source = std::string("rtl/arch/") + (p.wine ? "i386" : "x86_64") + "/entry.S";
-  return {"EXE_ENTRY", line_of(source, p.wine ? "call _program_main" : "call program_main"), source};
+  std::string source = "rtl/arch/" + p.processor + "/entry.S";
+  const char* call = p.processor == "i386"      ? "call _program_main"
+                     : p.processor == "aarch64" ? "bl program_main"
+                                                : "call program_main";
+  return {"EXE_ENTRY", line_of(source, call), source};
 }
 
 test::RunResult run_tool(const Platform& p, const std::string& name, std::vector<std::string> args) {
-  args.insert(args.begin(), (p.wine ? "i686-w64-mingw32-" : "") + name);
+  args.insert(args.begin(), p.tool_prefix + name);
   test::RunResult r = test::run_redirected(args, InputFrom::dev_null(), OutputTo::pipe());
   EXPECT_EQ(r.exit_code, 0) << name << ": " << r.err;
   return r;
@@ -130,7 +133,8 @@ void fault_names_its_own_statement(const Platform& p) {
   ASSERT_GT(lines.size(), 2u) << r.out;
   std::vector<Report> reports = parse_reports(lines, 2);  // after the child's two lines of addresses
   ASSERT_EQ(reports.size(), 1u) << r.out;
-  Where fault{"illegal", line_of(source, "asm volatile(\"ud2\")"), source};
+  const char* instruction = p.processor == "aarch64" ? "asm volatile(\"udf #0\")" : "asm volatile(\"ud2\")";
+  Where fault{"illegal", line_of(source, instruction), source};
   EXPECT_EQ(reports[0].address_info, info(fault)) << r.out;
   agrees_with_addr2line(p, cmd.argv[0], reports[0].address, fault, 0);
   ASSERT_FALSE(reports[0].frames.empty()) << r.out;
@@ -139,6 +143,7 @@ void fault_names_its_own_statement(const Platform& p) {
 
 TEST(LinuxLineInfo, FaultNamesItsOwnStatement) { fault_names_its_own_statement(linux_platform()); }
 TEST(WindowsLineInfo, FaultNamesItsOwnStatement) { fault_names_its_own_statement(windows_platform()); }
+TEST(Aarch64LineInfo, FaultNamesItsOwnStatement) { fault_names_its_own_statement(aarch64_platform()); }
 
 // How often a run opens the program's own executable, from an strace log of its opens.
 int opens_of_itself(const std::vector<std::string>& argv, const std::string& input) {
@@ -234,20 +239,27 @@ void damaged_gives_plain_lines(const Platform& p, const Damage& d) {
 
 TEST(LinuxLineInfo, FirstNumberOutOfRange) { first_number_out_of_range(linux_platform()); }
 TEST(WindowsLineInfo, FirstNumberOutOfRange) { first_number_out_of_range(windows_platform()); }
+TEST(Aarch64LineInfo, FirstNumberOutOfRange) { first_number_out_of_range(aarch64_platform()); }
 TEST(LinuxLineInfo, SecondNumberOutOfRange) { second_number_out_of_range(linux_platform()); }
 TEST(WindowsLineInfo, SecondNumberOutOfRange) { second_number_out_of_range(windows_platform()); }
+TEST(Aarch64LineInfo, SecondNumberOutOfRange) { second_number_out_of_range(aarch64_platform()); }
 TEST(LinuxLineInfo, ProcedureFailsItsCheck) { procedure_fails_its_check(linux_platform()); }
 TEST(WindowsLineInfo, ProcedureFailsItsCheck) { procedure_fails_its_check(windows_platform()); }
+TEST(Aarch64LineInfo, ProcedureFailsItsCheck) { procedure_fails_its_check(aarch64_platform()); }
 TEST(LinuxLineInfo, TwoLevelChainNamesEveryProcedure) { two_level_chain_names_every_procedure(linux_platform()); }
 TEST(WindowsLineInfo, TwoLevelChainNamesEveryProcedure) { two_level_chain_names_every_procedure(windows_platform()); }
+TEST(Aarch64LineInfo, TwoLevelChainNamesEveryProcedure) { two_level_chain_names_every_procedure(aarch64_platform()); }
 
 class LinuxLineInfoDamaged : public ::testing::TestWithParam<Damage> {};
 class WindowsLineInfoDamaged : public ::testing::TestWithParam<Damage> {};
+class Aarch64LineInfoDamaged : public ::testing::TestWithParam<Damage> {};
 TEST_P(LinuxLineInfoDamaged, PlainLines) { damaged_gives_plain_lines(linux_platform(), GetParam()); }
 TEST_P(WindowsLineInfoDamaged, PlainLines) { damaged_gives_plain_lines(windows_platform(), GetParam()); }
+TEST_P(Aarch64LineInfoDamaged, PlainLines) { damaged_gives_plain_lines(aarch64_platform(), GetParam()); }
 auto damage_name = [](const ::testing::TestParamInfo<Damage>& i) { return i.param.name; };
 INSTANTIATE_TEST_SUITE_P(Cases, LinuxLineInfoDamaged, ::testing::ValuesIn(damages()), damage_name);
 INSTANTIATE_TEST_SUITE_P(Cases, WindowsLineInfoDamaged, ::testing::ValuesIn(damages()), damage_name);
+INSTANTIATE_TEST_SUITE_P(Cases, Aarch64LineInfoDamaged, ::testing::ValuesIn(damages()), damage_name);
 
 }  // namespace
 }  // namespace paramlab::e2e

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace paramlab::e2e {
@@ -20,6 +21,8 @@ test::Command Platform::command(const std::string& program, std::vector<std::str
   c.argv = {program_path(program)};
   c.argv.insert(c.argv.end(), args.begin(), args.end());
   c.env = env;
+  c.emulator = emulator;
+  if (emulated()) c.timeout = std::chrono::seconds(90);
   if (wine) {
     c.wine = &test::shared_wine_prefix();
     c.timeout = std::chrono::seconds(90);
@@ -60,11 +63,31 @@ const Platform& windows_platform() {
   static const Platform p = [] {
     const char* bin = std::getenv("PARAMLAB_WINDOWS_BIN");
     const char* children = std::getenv("PARAMLAB_WINDOWS_CHILD_BIN");
-    return Platform{"Windows", true, bin ? bin : "", children ? children : ""};
+    Platform q{"Windows", true, bin ? bin : "", children ? children : ""};
+    q.processor = "i386";
+    q.tool_prefix = "i686-w64-mingw32-";
+    return q;
   }();
   if (p.bin_dir.empty() || p.child_dir.empty())
     ADD_FAILURE()
         << "PARAMLAB_WINDOWS_BIN or PARAMLAB_WINDOWS_CHILD_BIN is not set: the Windows build runs these cases";
+  return p;
+}
+
+const Platform& aarch64_platform() {
+  static const Platform p = [] {
+    const char* bin = std::getenv("PARAMLAB_AARCH64_BIN");
+    const char* children = std::getenv("PARAMLAB_AARCH64_CHILD_BIN");
+    Platform q{"Aarch64", false, bin ? bin : "", children ? children : ""};
+    q.processor = "aarch64";
+    q.tool_prefix = "aarch64-linux-gnu-";
+    std::istringstream words(std::getenv("PARAMLAB_AARCH64_EMULATOR") ? std::getenv("PARAMLAB_AARCH64_EMULATOR") : "");
+    for (std::string word; words >> word;) q.emulator.push_back(word);
+    return q;
+  }();
+  if (p.bin_dir.empty() || p.child_dir.empty() || p.emulator.empty())
+    ADD_FAILURE() << "PARAMLAB_AARCH64_BIN, PARAMLAB_AARCH64_CHILD_BIN or PARAMLAB_AARCH64_EMULATOR is not set: "
+                     "the 64-bit ARM build runs these cases";
   return p;
 }
 
@@ -79,12 +102,11 @@ void set_wine_version_win98(const std::string& exe_name) {
 
 const Platform& non_unicode_platform(const Platform& p) {
   if (!p.wine) {
-    static const Platform native = [&] {
-      Platform q = p;
-      q.env.push_back({"PARAMLAB_LAYER_VERSION", "win98"});
-      return q;
-    }();
-    return native;
+    // One for each Linux platform, the native one and the emulated one.
+    static std::map<std::string, Platform> made;
+    auto [at, fresh] = made.try_emplace(p.name, p);
+    if (fresh) at->second.env.push_back({"PARAMLAB_LAYER_VERSION", "win98"});
+    return at->second;
   }
   static const Platform windows = [&] {
     Platform q = p;

@@ -1,4 +1,5 @@
-// Where the programs under test are and how to start them: natively on Linux, under Wine for Windows.
+// Where the programs under test are and how to start them: natively on Linux, under Wine for Windows,
+// under qemu-aarch64 for Linux on 64-bit ARM.
 #pragma once
 
 #include <string>
@@ -8,12 +9,17 @@
 namespace paramlab::e2e {
 
 struct Platform {
-  std::string name;  // "Linux" or "Windows"
+  std::string name;  // "Linux", "Windows" or "Aarch64"
   bool wine = false;
-  std::string bin_dir;           // where larger and stepwise are
-  std::string child_dir;         // where the child programs of the tests are
-  test::EnvVars env{};           // applied to every run
-  std::string program_suffix{};  // added to the programs' names (a copy under a name of its own)
+  std::string bin_dir;                  // where larger and stepwise are
+  std::string child_dir;                // where the child programs of the tests are
+  test::EnvVars env{};                  // applied to every run
+  std::string program_suffix{};         // added to the programs' names (a copy under a name of its own)
+  std::string processor = "x86_64";     // the programs' processor: x86_64, i386 or aarch64
+  std::vector<std::string> emulator{};  // what runs them on this machine (qemu-aarch64 and its options)
+  std::string tool_prefix{};            // of the binary tools that read their executables (addr2line)
+
+  bool emulated() const { return !emulator.empty(); }
 
   std::string program_path(const std::string& program) const;
   test::Command command(const std::string& program, std::vector<std::string> args = {}) const;
@@ -30,6 +36,10 @@ const Platform& linux_platform();
 // The Windows build's programs, from $PARAMLAB_WINDOWS_BIN and $PARAMLAB_WINDOWS_CHILD_BIN (the
 // Windows build sets them for its run of these tests); fails the test when they are not set.
 const Platform& windows_platform();
+// The 64-bit ARM build's programs under qemu-aarch64, from $PARAMLAB_AARCH64_BIN,
+// $PARAMLAB_AARCH64_CHILD_BIN and $PARAMLAB_AARCH64_EMULATOR (the emulator's command line, words
+// split at blanks), which that build sets for its run of these tests; fails the test when unset.
+const Platform& aarch64_platform();
 
 // The platform's programs on the older, non-Unicode family without a Unicode layer library: on
 // Linux through the layer's PARAMLAB_LAYER_VERSION, under Wine as copies named NAME98.exe in the

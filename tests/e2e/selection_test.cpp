@@ -96,12 +96,15 @@ void run_selection(const Platform& p, const SelectionCase& c) {
 
 class LinuxSelection : public ::testing::TestWithParam<SelectionCase> {};
 class WindowsSelection : public ::testing::TestWithParam<SelectionCase> {};
+class Aarch64Selection : public ::testing::TestWithParam<SelectionCase> {};
 TEST_P(LinuxSelection, Run) { run_selection(linux_platform(), GetParam()); }
 TEST_P(WindowsSelection, Run) { run_selection(windows_platform(), GetParam()); }
+TEST_P(Aarch64Selection, Run) { run_selection(aarch64_platform(), GetParam()); }
 
 auto selection_name = [](const ::testing::TestParamInfo<SelectionCase>& i) { return i.param.name; };
 INSTANTIATE_TEST_SUITE_P(Cases, LinuxSelection, ::testing::ValuesIn(selection_cases()), selection_name);
 INSTANTIATE_TEST_SUITE_P(Cases, WindowsSelection, ::testing::ValuesIn(selection_cases()), selection_name);
+INSTANTIATE_TEST_SUITE_P(Cases, Aarch64Selection, ::testing::ValuesIn(selection_cases()), selection_name);
 
 }  // namespace
 }  // namespace paramlab::e2e

@@ -69,6 +69,10 @@ ExecPlan::ExecPlan(const Command& command) : args_(command.argv), cwd_(command.c
     args_.insert(args_.begin(), "wine");
     apply(envs_, command.wine->env());
   }
+  if (!command.emulator.empty()) {
+    if (access(args_[0].c_str(), R_OK) != 0) fail("no such program for " + command.emulator[0] + ": " + args_[0]);
+    args_.insert(args_.begin(), command.emulator.begin(), command.emulator.end());
+  }
   apply(envs_, command.env);
   path_ = lookup(args_[0], envs_);
   for (auto& a : args_) argv_.push_back(a.data());

@@ -1,4 +1,4 @@
-// What a harness run starts (argv, environment, directory, Wine, time-out) and how the child execs it.
+// What a harness run starts (argv, environment, directory, Wine or an emulator, time-out) and how the child execs it.
 #pragma once
 
 #include <sys/types.h>
@@ -21,6 +21,7 @@ struct Command {
   EnvVars env{};                              // applied over the test process's environment
   std::string cwd{};                          // empty: the test process's directory
   const WinePrefix* wine = nullptr;           // set: run argv[0] (a .exe) with `wine` in this prefix
+  std::vector<std::string> emulator{};        // set: run argv[0] under this emulator (program, options)
   std::chrono::milliseconds timeout{30'000};  // safety net of every wait on this run
 };
 

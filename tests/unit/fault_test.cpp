@@ -10,6 +10,8 @@
 namespace paramlab {
 namespace {
 
+// The instructions of the tests below are x86 code; on 64-bit ARM no prefetch faults.
+#if defined(__i386__) || defined(__x86_64__)
 TEST(IsPrefetch, LooksPastPrefixesAtTheInstruction) {
   struct Case {
     const char* name;
@@ -45,6 +47,7 @@ TEST(IsPrefetch, MemoryThatCannotBeReadIsNoPrefetch) {
   EXPECT_FALSE(IS_PREFETCH(nullptr));
   EXPECT_FALSE(IS_PREFETCH(reinterpret_cast<const void*>(16)));
 }
+#endif
 
 // An exception as the system hands it to the filter, raised on the program's stack.
 struct MadeUpException {
@@ -113,6 +116,7 @@ TEST_F(FaultFilter, MapsEachExceptionToItsRunTimeError) {
   }
 }
 
+#if defined(__i386__) || defined(__x86_64__)
 TEST_F(FaultFilter, PrefetchThatFaultsRunsAgain) {
   const uint8_t prefetch[16] = {0x0F, 0x18, 0x00, 0x90, 0x90, 0x90, 0x90, 0x90,
                                 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90};
@@ -122,6 +126,16 @@ TEST_F(FaultFilter, PrefetchThatFaultsRunsAgain) {
   EXPECT_EQ(CONTEXT_IP(e.context), reinterpret_cast<uintptr_t>(prefetch));  // the same instruction
   EXPECT_EQ(EXCEPTLEVEL, 0);
 }
+#else
+TEST_F(FaultFilter, AFaultingPrefetchIsAnAccessViolationOnThisProcessor) {
+  const uint32_t prefetch[4] = {0xF9800000, 0xD503201F, 0xD503201F, 0xD503201F};  // prfm pldl1keep, [x0]; nop
+  MadeUpException e(STATUS_ACCESS_VIOLATION, prefetch);
+  EXPECT_EQ(e.filter(), EXCEPTION_CONTINUE_EXECUTION);
+  EXPECT_EQ(CONTEXT_IP(e.context), reinterpret_cast<uintptr_t>(&JUMPTOHANDLEERRORFRAME));
+  ASSERT_EQ(EXCEPTLEVEL, 1);
+  EXPECT_EQ(EXCEPTERROR[0], run_error::access_violation);
+}
+#endif
 
 TEST_F(FaultFilter, SeventeenthPendingFaultIsLeftToTheSystem) {
   for (int i = 0; i < 16; ++i) {
@@ -138,6 +152,8 @@ TEST_F(FaultFilter, SeventeenthPendingFaultIsLeftToTheSystem) {
 }
 
 TEST_F(FaultFilter, FaultOnAnotherStackSegmentIsNotTheProgramsOwn) {
+  if (CURRENT_STACK_SEGMENT() == 0 && CONTEXT_STACK_SEGMENT(CONTEXT{}) == 0)
+    GTEST_SKIP() << "this processor has no segment registers: the filter has no stack segment to compare";
   MadeUpException e(STATUS_INTEGER_DIVIDE_BY_ZERO, store);
   SET_CONTEXT_STACK_SEGMENT(e.context, static_cast<uint16_t>(ENTRYSTACKSEGMENT ^ 0x8));
   EXPECT_EQ(e.filter(), EXCEPTION_CONTINUE_SEARCH);

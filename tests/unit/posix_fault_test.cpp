@@ -24,6 +24,33 @@ Expected expected;
 EXCEPTION_RECORD seen_record;
 CONTEXT seen_context;
 
+// The processor's part: the instruction address of a context, the floating-point status, an
+// illegal instruction.
+#if defined(__aarch64__)
+DWORD64& context_ip(CONTEXT& c) { return c.Pc; }
+// The cumulative exception flags of the floating-point status register.
+uint32_t float_flags() {
+  uint64_t fpsr;
+  asm volatile("mrs %0, fpsr" : "=r"(fpsr));
+  return static_cast<uint32_t>(fpsr & 0x9F);
+}
+// The processor raises no floating-point trap here: the flags are set by hand before a fault, so
+// that their clearing at the resumption shows.
+void set_float_flags() { asm volatile("msr fpsr, %0" : : "r"(uint64_t{0x9F})); }
+#define ILLEGAL_INSTRUCTION "udf #0"
+#define RESUMED_ENTRY [[noreturn]]
+#else
+DWORD64& context_ip(CONTEXT& c) { return c.Rip; }
+uint32_t float_flags() {
+  uint32_t mxcsr;
+  asm volatile("stmxcsr %0" : "=m"(mxcsr));
+  return mxcsr & 0x3F;
+}
+void set_float_flags() {}  // the floating-point fault itself sets them
+#define ILLEGAL_INSTRUCTION "ud2"
+#define RESUMED_ENTRY [[noreturn, gnu::force_align_arg_pointer]]
+#endif
+
 void fail(const char* why) {
   ssize_t ignored = write(STDERR_FILENO, why, std::strlen(why));
   (void)ignored;
@@ -31,31 +58,29 @@ void fail(const char* why) {
 }
 
 // Entered by a jump from the signal handler, at the stack pointer of the fault.
-[[noreturn, gnu::force_align_arg_pointer]] void resumed() {
+RESUMED_ENTRY void resumed() {
   if (seen_record.ExceptionCode != expected.code) fail("wrong exception code\n");
-  if (seen_record.ExceptionAddress != reinterpret_cast<void*>(seen_context.Rip)) fail("address is not the context's\n");
+  if (seen_record.ExceptionAddress != reinterpret_cast<void*>(context_ip(seen_context)))
+    fail("address is not the context's\n");
   if (expected.access >= 0) {
     if (seen_record.NumberParameters != 2) fail("no access parameters\n");
     if (seen_record.ExceptionInformation[0] != static_cast<ULONG_PTR>(expected.access)) fail("wrong access\n");
     if (seen_record.ExceptionInformation[1] != expected.address) fail("wrong address\n");
   }
-  uint32_t mxcsr;
-  asm volatile("stmxcsr %0" : "=m"(mxcsr));
-  if (mxcsr & 0x3F) fail("the floating-point status is not cleared\n");
+  if (float_flags()) fail("the floating-point status is not cleared\n");
   _exit(0);
 }
 
 LONG WINAPI resume_elsewhere(PEXCEPTION_POINTERS p) {
   seen_record = *p->ExceptionRecord;
   seen_context = *p->ContextRecord;
-  p->ContextRecord->Rip = reinterpret_cast<DWORD64>(&resumed);
+  context_ip(*p->ContextRecord) = reinterpret_cast<DWORD64>(&resumed);
   return EXCEPTION_CONTINUE_EXECUTION;
 }
 
 LONG WINAPI leave_to_the_system(PEXCEPTION_POINTERS) { return EXCEPTION_CONTINUE_SEARCH; }
 
 volatile int zero = 0;
-volatile double zero_point_zero = 0.0;
 int* volatile nowhere = nullptr;
 
 // The faults are the point, so the checked build's own checks stay out of them.
@@ -74,16 +99,21 @@ FAULTING int recurse_big(int depth) {
   return zero == 0 ? recurse_big(depth + 1) + frame[0] : 0;
 }
 
+#if !defined(__aarch64__)
+volatile double zero_point_zero = 0.0;
 FAULTING void divide_integers() { zero = 100 / zero; }  // not 1 / x, which compiles to no division
 FAULTING void divide_floats() {
   uint32_t unmask_zero_divide = 0x1F80 & ~0x200u;
   asm volatile("ldmxcsr %0" : : "m"(unmask_zero_divide));
   zero_point_zero = 1.0 / zero_point_zero;
 }
+#endif
 FAULTING void write_null() { *nowhere = 1; }
 FAULTING void read_null() { zero = *nowhere; }
-FAULTING void illegal() { asm volatile("ud2"); }
+FAULTING void illegal() { asm volatile(ILLEGAL_INSTRUCTION); }
+#if !defined(__aarch64__)
 FAULTING void privileged() { asm volatile("hlt"); }
+#endif
 void overflow_the_stack() { zero = recurse(0); }
 void overflow_by_big_frames() { zero = recurse_big(0); }
 
@@ -94,16 +124,23 @@ TEST(PosixFaultDeathTest, EachFaultReachesTheFilterAndResumesWhereItSays) {
     Expected expected;
   };
   const Case cases[] = {
-      {"integer division by zero", divide_integers, {STATUS_INTEGER_DIVIDE_BY_ZERO, -1, 0}},
-      {"floating-point division by zero", divide_floats, {STATUS_FLOAT_DIVIDE_BY_ZERO, -1, 0}},
-      {"write through null", write_null, {STATUS_ACCESS_VIOLATION, 1, 0}},
-      {"read through null", read_null, {STATUS_ACCESS_VIOLATION, 0, 0}},
-      {"illegal instruction", illegal, {STATUS_ILLEGAL_INSTRUCTION, -1, 0}},
-      // The kernel reports it as a protection fault of its own (SI_KERNEL) at no address.
-      {"privileged instruction", privileged, {STATUS_PRIVILEGED_INSTRUCTION, -1, 0}},
-      // Resumed on the spare stack: the one that ran out has no room for a call.
-      {"stack overflow", overflow_the_stack, {STATUS_STACK_OVERFLOW, -1, 0}},
-      {"stack overflow by frames larger than the guard", overflow_by_big_frames, {STATUS_STACK_OVERFLOW, -1, 0}},
+  // 64-bit ARM faults on neither division: the integer one is the runtime's own check there, and
+  // its floating-point traps are optional (the emulator has none).
+#if !defined(__aarch64__)
+    {"integer division by zero", divide_integers, {STATUS_INTEGER_DIVIDE_BY_ZERO, -1, 0}},
+    {"floating-point division by zero", divide_floats, {STATUS_FLOAT_DIVIDE_BY_ZERO, -1, 0}},
+#endif
+    {"write through null", write_null, {STATUS_ACCESS_VIOLATION, 1, 0}},
+    {"read through null", read_null, {STATUS_ACCESS_VIOLATION, 0, 0}},
+    {"illegal instruction", illegal, {STATUS_ILLEGAL_INSTRUCTION, -1, 0}},
+#if !defined(__aarch64__)
+    // The kernel reports it as a protection fault of its own (SI_KERNEL) at no address. On 64-bit
+    // ARM an instruction only the system may run is an undefined one: the illegal instruction above.
+    {"privileged instruction", privileged, {STATUS_PRIVILEGED_INSTRUCTION, -1, 0}},
+#endif
+    // Resumed on the spare stack: the one that ran out has no room for a call.
+    {"stack overflow", overflow_the_stack, {STATUS_STACK_OVERFLOW, -1, 0}},
+    {"stack overflow by frames larger than the guard", overflow_by_big_frames, {STATUS_STACK_OVERFLOW, -1, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,6 +148,7 @@ TEST(PosixFaultDeathTest, EachFaultReachesTheFilterAndResumesWhereItSays) {
         {
           expected = c.expected;
           SetUnhandledExceptionFilter(resume_elsewhere);
+          set_float_flags();
           c.fault();
           fail("no fault\n");
         },
@@ -125,12 +163,21 @@ TEST(PosixFaultDeathTest, WithoutAFilterOrLeftToTheSystemTheSignalEndsTheProcess
         write_null();
       },
       ::testing::KilledBySignal(SIGSEGV), "");
+#if defined(__aarch64__)
+  EXPECT_EXIT(
+      {
+        SetUnhandledExceptionFilter(leave_to_the_system);
+        illegal();
+      },
+      ::testing::KilledBySignal(SIGILL), "");
+#else
   EXPECT_EXIT(
       {
         SetUnhandledExceptionFilter(leave_to_the_system);
         divide_integers();
       },
       ::testing::KilledBySignal(SIGFPE), "");
+#endif
   // A fault signal sent by a process is no fault: the filter is not asked.
   EXPECT_EXIT(
       {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "emulator.h"
 #include "osapi.h"
 
 namespace {
@@ -60,8 +61,16 @@ const ToWide to_wide_cases[] = {
     {"unknown code page", 12345, "a", 0, u"", ERROR_INVALID_PARAMETER},
 };
 
+// The code pages other than UTF-8 go through the C library's iconv, which in a static program loads
+// the system's conversion modules; the 64-bit ARM cross build links a C library of another build
+// than the system's arm64 modules, which it cannot load. Those rows are left out under its emulator.
+bool through_iconv_under_emulator(UINT code_page) {
+  return code_page != CP_UTF8 && code_page != CP_ACP && test_emulator();
+}
+
 TEST(PosixMultiByteToWideChar, ConvertsEachCase) {
   for (const ToWide& c : to_wide_cases) {
+    if (through_iconv_under_emulator(c.code_page)) continue;
     SCOPED_TRACE(c.name);
     SetLastError(0);
     int length = static_cast<int>(c.bytes.size());
@@ -114,6 +123,7 @@ const ToBytes to_bytes_cases[] = {
 
 TEST(PosixWideCharToMultiByte, ConvertsEachCase) {
   for (const ToBytes& c : to_bytes_cases) {
+    if (through_iconv_under_emulator(c.code_page)) continue;
     SCOPED_TRACE(c.name);
     SetLastError(0);
     bool utf8 = c.code_page == CP_UTF8 || c.code_page == CP_ACP;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "emulator.h"
 #include "file_fixture.h"
 #include "sysfile/sysfile_open.h"
 #include "sysfile/sysfile_seek.h"
@@ -258,6 +259,7 @@ TEST_F(SecondProcess, DISABLED_OpensTheProbe) {
 }
 
 TEST_F(DoOpen, AnUnsharedFileIsRefusedToASecondProcess) {
+  SKIP_UNDER_EMULATOR("the second process is this test program again, which an emulated program cannot start");
   make("probe", "x");
   char self[1024];
   ASSERT_GT(GetModuleFileNameA(nullptr, self, sizeof self), 0u);
