@@ -122,10 +122,22 @@ BOOL WINAPI WriteConsoleW(HANDLE hConsoleOutput, const VOID* lpBuffer, DWORD nNu
   if (DWORD e = injected_error(Call::WriteConsoleW)) return fail_with(e);
   int fd = console_fd(hConsoleOutput);
   if (fd < 0) return FALSE;
-  std::string bytes;
-  utf16_to_utf8({static_cast<const char16_t*>(lpBuffer), nNumberOfCharsToWrite}, bytes);
-  if (!write_all(fd, bytes.data(), bytes.size())) return fail_from_errno();
-  screen_show(fd, {static_cast<const char16_t*>(lpBuffer), nNumberOfCharsToWrite});
+  const std::u16string_view units(static_cast<const char16_t*>(lpBuffer), nNumberOfCharsToWrite);
+  // A transfer of the runtime's size is converted on the stack, so that a report written after any
+  // fault (the allocator's lock held, or its lists broken) allocates nothing here.
+  char on_stack[3 * 512];
+  std::string longer;
+  const char* bytes = on_stack;
+  size_t count = 0;
+  if (units.size() <= sizeof on_stack / 3) {
+    count = utf16_to_utf8(units, on_stack, sizeof on_stack);
+  } else {
+    utf16_to_utf8(units, longer);
+    bytes = longer.data();
+    count = longer.size();
+  }
+  if (!write_all(fd, bytes, count)) return fail_from_errno();
+  screen_show(fd, units);
   if (lpNumberOfCharsWritten) *lpNumberOfCharsWritten = nNumberOfCharsToWrite;
   return TRUE;
 }

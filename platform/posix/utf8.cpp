@@ -54,6 +54,23 @@ Utf8Decoded utf8_to_utf16(std::string_view bytes, bool at_end, std::u16string& u
 }
 
 // A lone surrogate, which has no UTF-8 form other programs accept, is written as U+FFFD (EF BF BD).
+size_t utf16_to_utf8(std::u16string_view units, char* bytes, size_t capacity) {
+  size_t n = 0;
+  for (size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    if (utf::is_high_surrogate(c) && i + 1 < units.size() && utf::is_low_surrogate(units[i + 1])) {
+      c = utf::code_point_of_pair(c, units[++i]);
+    } else if (utf::is_surrogate(c)) {
+      c = utf::replacement_character;
+    }
+    uint8_t form[4];
+    uint32_t length = utf::encode_utf8(c, form);
+    if (length > capacity - n) break;
+    for (uint32_t k = 0; k < length; ++k) bytes[n++] = static_cast<char>(form[k]);
+  }
+  return n;
+}
+
 bool utf16_to_utf8(std::u16string_view units, std::string& bytes) {
   bool lone = false;
   for (size_t i = 0; i < units.size(); ++i) {

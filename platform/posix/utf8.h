@@ -21,4 +21,8 @@ Utf8Decoded utf8_to_utf16(std::string_view bytes, bool at_end, std::u16string& u
 // surrogate EF BF BD. Returns whether a lone surrogate was met.
 bool utf16_to_utf8(std::u16string_view units, std::string& bytes);
 
+// The same into bytes, which holds capacity bytes: three a unit always suffice. Gives the number
+// of bytes written; allocates nothing.
+size_t utf16_to_utf8(std::u16string_view units, char* bytes, size_t capacity);
+
 }  // namespace posix_layer

@@ -49,6 +49,13 @@ Bytes layer_encode(const std::u16string& units) {
   return Bytes(out.begin(), out.end());
 }
 
+// The layer's form into a buffer, which the console writes from: three bytes a unit.
+Bytes layer_encode_into(const std::u16string& units) {
+  std::string out(3 * units.size(), '\0');
+  out.resize(posix_layer::utf16_to_utf8(units, out.data(), out.size()));
+  return Bytes(out.begin(), out.end());
+}
+
 constexpr char16_t R = 0xFFFD;
 
 TEST(Utf8Codecs, ReadingTable) {
@@ -100,7 +107,7 @@ TEST(Utf8Codecs, WritingTable) {
     const char* what;
     std::u16string in;
     Bytes runtime;  // UNICODETOUTF8
-    Bytes layer;    // utf16_to_utf8
+    Bytes layer;    // utf16_to_utf8, into a string and into a buffer
   } cases[] = {
       // The same in both.
       {"one to three bytes",
@@ -121,6 +128,7 @@ TEST(Utf8Codecs, WritingTable) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(runtime_encode(c.in), c.runtime);
     EXPECT_EQ(layer_encode(c.in), c.layer);
+    EXPECT_EQ(layer_encode_into(c.in), c.layer);
   }
 }
 
