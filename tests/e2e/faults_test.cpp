@@ -27,6 +27,15 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
+std::vector<FaultCase> fault_cases(const std::string& processor);
+
+// The write through a null pointer, as the platform's programs meet it.
+FaultCase null_case(const Platform& p) {
+  for (const FaultCase& c : fault_cases(p.processor))
+    if (c.name == "null") return c;
+  return {};
+}
+
 // The cases of the programs' processor: i386 (Windows), x86_64 or aarch64 (Linux).
 std::vector<FaultCase> fault_cases(const std::string& processor) {
   const bool windows = processor == "i386", arm = processor == "aarch64";
@@ -241,8 +250,7 @@ TEST(LinuxFault, StartedByALongPath) {
   const std::string cut = program.substr(0, 255);
   ASSERT_GT(cut.size(), dir.string().size() + 1) << "the cut must fall in the file's own name";
   fs::copy_file(fault_child(p, "null").argv[0], program);
-  const FaultCase c = fault_cases(false)[2];
-  ASSERT_EQ(c.name, "null");
+  const FaultCase c = null_case(p);
   for (const char* planted : {"a FIFO", "another program"}) {
     SCOPED_TRACE(planted);
     fs::remove(cut);
@@ -268,7 +276,7 @@ TEST(LinuxFault, DeeplyNestedScopes) {
   test::Command cmd = fault_child(p, "null");
   cmd.argv[0] = p.child_dir + "/child_nested_scopes";
   test::RunResult r = test::run_redirected(cmd, InputFrom::dev_null(), OutputTo::pipe());
-  check_fault(r.out, fault_cases(false)[2]);
+  check_fault(r.out, null_case(p));
   EXPECT_EQ(r.exit_code, run_error::access_violation) << test::printable(r.out);
 }
 
