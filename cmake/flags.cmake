@@ -45,9 +45,14 @@ else()
   message(FATAL_ERROR "paramlab has no processor part for ${CMAKE_SYSTEM_PROCESSOR} (i386, x86_64, aarch64)")
 endif()
 
+# How a thread finds its block of runtime values (rtl/<dir>/thread_block.h): the Windows build
+# reads a system slot straight from the thread's own block, since its compiler's thread-local
+# storage is an emulation that costs a locked look-up per access; elsewhere the compiler's own.
 if(WIN32)
+  set(PARAMLAB_THREAD_BLOCK arch/i386)
   add_link_options(-static)
 else()
+  set(PARAMLAB_THREAD_BLOCK arch/native)
   # Code and static data below 4 GiB: report addresses fit eight digits and stay put.
   add_compile_options(-fno-pie)
   add_link_options(-no-pie)

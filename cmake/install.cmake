@@ -31,6 +31,8 @@ install(TARGETS paramlab_rtl paramlab_platform paramlab_base paramlab_main param
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/paramlab)
 file(GLOB paramlab_public_headers ${PROJECT_SOURCE_DIR}/rtl/include/*.h)
+# The build's own way to the per-thread block, which the public header thread_vars.h includes.
+list(APPEND paramlab_public_headers ${PROJECT_SOURCE_DIR}/rtl/${PARAMLAB_THREAD_BLOCK}/thread_block.h)
 install(FILES ${paramlab_public_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/paramlab COMPONENT development)
 install(EXPORT paramlabTargets NAMESPACE paramlab:: DESTINATION ${paramlab_package_dir} COMPONENT development)
 configure_package_config_file(cmake/paramlabConfig.cmake.in ${PROJECT_BINARY_DIR}/paramlabConfig.cmake

@@ -6,6 +6,7 @@
 
 #include "filerec.h"
 #include "textrec.h"
+#include "thread_vars.h"
 
 // The program body; each program defines it. The entry routine calls it with a nil frame pointer.
 extern "C" void program_main();
@@ -118,7 +119,7 @@ void CLOSE(FILEREC& file);
 // caller's own code, which the report names with the caller's line (the code of an inline
 // function carries the lines of this header).
 [[noreturn]] void io_check_failed();
-#define io_check() (__builtin_expect(::paramlab::INOUTRES != 0, 0) ? ::paramlab::io_check_failed() : void())
+#define io_check() (__builtin_expect(::paramlab::INOUTRES() != 0, 0) ? ::paramlab::io_check_failed() : void())
 [[noreturn]] void range_error();
 [[noreturn]] void overflow_error();
 void stack_check(uint32_t STACK_SIZE);

@@ -1,4 +1,4 @@
-// The text-file record, its modes and byte forms, and INOUTRES, the result code of text operations.
+// The text-file record, its modes and byte forms.
 #pragma once
 
 #include <cstdint>
@@ -42,9 +42,5 @@ struct TEXTREC {
   TEXTBUF BUFFER;
   TFILEENCODING ENCODING;
 };
-
-// The result code of the last text operation, 0 for success (error_numbers.h names the others).
-// Per-thread state is constant-initialised, so that every access is one thread-relative load.
-extern constinit thread_local uint16_t INOUTRES;
 
 }  // namespace paramlab

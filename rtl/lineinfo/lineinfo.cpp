@@ -38,10 +38,10 @@ bool executable_open() { return EXEFILE.MODE == FMINPUT; }
 // result code pending before it stays as it was.
 void close_executable() {
   if (!executable_open()) return;
-  uint16_t pending = INOUTRES;
-  INOUTRES = 0;
+  uint16_t pending = INOUTRES();
+  INOUTRES() = 0;
   CLOSE(EXEFILE);
-  INOUTRES = pending;
+  INOUTRES() = pending;
 }
 
 // Reads in pieces of this many bytes, each checked as it comes.
@@ -52,7 +52,7 @@ constexpr size_t READ_PIECE = 1 << 20;
 // the running executable itself, and only a regular file is read: never a pipe or a device.
 bool OPEN_LINEINFO() {
   // With a result code pending, no file operation would run: the attempt ends as a failed open.
-  if (INOUTRES != 0) return false;
+  if (INOUTRES() != 0) return false;
   close_executable();  // left open by an attempt that a run-time error cut short
   char16_t name[FILERECNAMELENGTH];
   const int32_t length = running_executable_name(name, FILERECNAMELENGTH);
@@ -64,8 +64,8 @@ bool OPEN_LINEINFO() {
   FILEMODE = FMSHAREDENYNONE;
   RESET(EXEFILE, 1);
   FILEMODE = saved_mode;
-  if (INOUTRES != 0) {
-    INOUTRES = 0;
+  if (INOUTRES() != 0) {
+    INOUTRES() = 0;
     return false;
   }
   if (GetFileType(os_handle(EXEFILE.HANDLE)) != FILE_TYPE_DISK) {

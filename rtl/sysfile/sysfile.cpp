@@ -29,15 +29,15 @@ bool STDOUTPUTISCONSOLE = false;
 bool STDERRORISCONSOLE = false;
 
 void fail_from_last_error() {
-  ERRNO = static_cast<int32_t>(GetLastError());
+  ERRNO() = static_cast<int32_t>(GetLastError());
   ERRNO2INOUTRES();
 }
 
 // A read that fails because the writer has gone is the end of the input, not an error.
 void fail_read_from_last_error() {
-  ERRNO = static_cast<int32_t>(GetLastError());
-  if (ERRNO == ERROR_BROKEN_PIPE) {
-    ERRNO = 0;
+  ERRNO() = static_cast<int32_t>(GetLastError());
+  if (ERRNO() == ERROR_BROKEN_PIPE) {
+    ERRNO() = 0;
     return;
   }
   ERRNO2INOUTRES();
@@ -306,7 +306,7 @@ void FILEWRITEFUNC(TEXTREC& file) {
   const bool split_pair = count == file.BUFSIZE && count > 1 && utf::is_high_surrogate(last);
   if (split_pair) --count;
   if (write_text(file.HANDLE, file.BUFPTR, count, file.ENCODING) != count) {
-    INOUTRES = io_result::disk_write_error;
+    INOUTRES() = io_result::disk_write_error;
     file.BUFPOS = 0;
     return;
   }
@@ -335,7 +335,7 @@ int32_t DO_READ_TEXT(uint32_t H, char16_t* ADDR, int32_t LEN, TFILEENCODING ENCO
       case FEUTF16: delivered = read_utf16(H, ADDR, LEN, seekable); break;
       default: return 0;  // no such byte form: nothing is read
     }
-    if (delivered != 0 || seekable || INOUTRES != 0 || !has_carry(H)) return delivered;
+    if (delivered != 0 || seekable || INOUTRES() != 0 || !has_carry(H)) return delivered;
   }
 }
 

@@ -42,7 +42,7 @@ StoredName store_name(char16_t (&NAME)[TEXTRECNAMELENGTH], const char* name) {
 }
 
 void refuse_name(StoredName why) {
-  ERRNO = why == StoredName::too_long ? ERROR_FILENAME_EXCED_RANGE : ERROR_INVALID_NAME;
+  ERRNO() = why == StoredName::too_long ? ERROR_FILENAME_EXCED_RANGE : ERROR_INVALID_NAME;
   ERRNO2INOUTRES();
 }
 
@@ -67,7 +67,7 @@ void DO_OPEN(uint32_t& HANDLE, int32_t& MODE, char16_t* P, int32_t FLAGS) {
       case FMOUTPUT:
       case FMINOUT: close_unless_standard(HANDLE); break;
       case FMCLOSED: break;
-      default: INOUTRES = io_result::file_not_assigned; return;
+      default: INOUTRES() = io_result::file_not_assigned; return;
     }
   }
   HANDLE = UNUSEDHANDLE;
@@ -94,7 +94,7 @@ void DO_OPEN(uint32_t& HANDLE, int32_t& MODE, char16_t* P, int32_t FLAGS) {
     default:
       // No access has the number 3: the open is refused as an invalid access code.
       MODE = FMCLOSED;
-      INOUTRES = io_result::invalid_access_code;
+      INOUTRES() = io_result::invalid_access_code;
       return;
   }
   DWORD creation = (FLAGS & OPEN_CREATE) ? CREATE_ALWAYS : OPEN_EXISTING;

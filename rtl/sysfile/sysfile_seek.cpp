@@ -27,7 +27,7 @@ int64_t move_position(uint32_t H, int64_t distance, DWORD method) {
   }
   // A distance beyond 32 bits is refused: its low 32 bits would name another position.
   if (distance < INT32_MIN || distance > INT32_MAX) {
-    ERRNO = ERROR_INVALID_PARAMETER;
+    ERRNO() = ERROR_INVALID_PARAMETER;
     ERRNO2INOUTRES();
     return -1;
   }

@@ -7,13 +7,11 @@
 
 namespace paramlab {
 
-constinit thread_local int32_t ERRNO = 0;
-
 // The device errors keep their order, each moved up to its own result code.
 static_assert(io_result::hardware_failure - io_result::disk_write_protected == ERROR_GEN_FAILURE - ERROR_WRITE_PROTECT);
 
 void ERRNO2INOUTRES() {
-  uint32_t e = static_cast<uint32_t>(ERRNO);
+  uint32_t e = static_cast<uint32_t>(ERRNO());
   uint16_t code;
   if (e >= ERROR_WRITE_PROTECT && e <= ERROR_GEN_FAILURE) {
     code = static_cast<uint16_t>(e - ERROR_WRITE_PROTECT + io_result::disk_write_protected);
@@ -22,8 +20,8 @@ void ERRNO2INOUTRES() {
   } else {
     code = static_cast<uint16_t>(e);
   }
-  INOUTRES = code;
-  ERRNO = 0;
+  INOUTRES() = code;
+  ERRNO() = 0;
 }
 
 }  // namespace paramlab

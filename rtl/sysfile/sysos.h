@@ -1,11 +1,11 @@
-// The system's last error number, and its mapping into the result code of text operations.
+// The mapping of the system's last error number (ERRNO) into the result code of text operations.
 #pragma once
 
 #include <cstdint>
 
-namespace paramlab {
+#include "thread_vars.h"
 
-extern constinit thread_local int32_t ERRNO;
+namespace paramlab {
 
 // Sets INOUTRES from ERRNO, then ERRNO to 0.
 void ERRNO2INOUTRES();

@@ -34,7 +34,7 @@ int64_t read_bytes(uint32_t h, uint8_t* to, int64_t count) {
 
 // The first private byte keeps what became of the name: the open refuses any but a kept one.
 void ASSIGN(FILEREC& file, const char* name) {
-  if (INOUTRES != 0) return;
+  if (INOUTRES() != 0) return;
   std::memset(&file, 0, sizeof file);
   file.HANDLE = UNUSEDHANDLE;
   file.MODE = FMCLOSED;
@@ -43,13 +43,13 @@ void ASSIGN(FILEREC& file, const char* name) {
 
 // A failed open leaves the record closed, so that a later CLOSE touches no handle.
 void RESET(FILEREC& file, int32_t record_size) {
-  if (INOUTRES != 0) return;
+  if (INOUTRES() != 0) return;
   if (is_open(file)) CLOSE(file);
-  else if (file.MODE != FMCLOSED) INOUTRES = io_result::file_not_assigned;
-  if (INOUTRES != 0) return;
+  else if (file.MODE != FMCLOSED) INOUTRES() = io_result::file_not_assigned;
+  if (INOUTRES() != 0) return;
   // A record size below 1 would make every count and position meaningless.
   if (record_size <= 0) {
-    INOUTRES = io_result::file_not_found;
+    INOUTRES() = io_result::file_not_found;
     return;
   }
   if (auto stored = static_cast<StoredName>(file._PRIVATE[0]); stored != StoredName::kept) {
@@ -58,7 +58,7 @@ void RESET(FILEREC& file, int32_t record_size) {
   }
   DO_OPEN(file, file.NAME, FILEMODE);
   file.RECSIZE = record_size;
-  if (INOUTRES != 0) {
+  if (INOUTRES() != 0) {
     file.MODE = FMCLOSED;
     file.HANDLE = UNUSEDHANDLE;
   }
@@ -66,12 +66,12 @@ void RESET(FILEREC& file, int32_t record_size) {
 
 void BLOCKREAD(FILEREC& file, void* buffer, int32_t count, int32_t& done) {
   done = 0;
-  if (INOUTRES != 0) return;
+  if (INOUTRES() != 0) return;
   switch (file.MODE) {
     case FMINPUT:
     case FMINOUT: break;
-    case FMOUTPUT: INOUTRES = io_result::file_not_open_for_input; return;
-    default: INOUTRES = io_result::file_not_open; return;
+    case FMOUTPUT: INOUTRES() = io_result::file_not_open_for_input; return;
+    default: INOUTRES() = io_result::file_not_open; return;
   }
   if (count <= 0) return;
   int64_t got = read_bytes(file.HANDLE, static_cast<uint8_t*>(buffer), int64_t{count} * file.RECSIZE);
@@ -79,16 +79,16 @@ void BLOCKREAD(FILEREC& file, void* buffer, int32_t count, int32_t& done) {
 }
 
 void BLOCKREAD(FILEREC& file, void* buffer, int32_t count) {
-  if (INOUTRES != 0) return;
+  if (INOUTRES() != 0) return;
   int32_t done = 0;
   BLOCKREAD(file, buffer, count, done);
-  if (INOUTRES == 0 && done < count) INOUTRES = io_result::read_short;
+  if (INOUTRES() == 0 && done < count) INOUTRES() = io_result::read_short;
 }
 
 int64_t FILESIZE(FILEREC& file) {
-  if (INOUTRES != 0) return 0;
+  if (INOUTRES() != 0) return 0;
   if (!is_open(file)) {
-    INOUTRES = io_result::file_not_open;
+    INOUTRES() = io_result::file_not_open;
     return 0;
   }
   if (file.RECSIZE <= 0) return 0;
@@ -98,14 +98,14 @@ int64_t FILESIZE(FILEREC& file) {
 }
 
 void SEEK(FILEREC& file, int64_t record) {
-  if (INOUTRES != 0) return;
+  if (INOUTRES() != 0) return;
   if (!is_open(file)) {
-    INOUTRES = io_result::file_not_open;
+    INOUTRES() = io_result::file_not_open;
     return;
   }
   int64_t position;
   if (__builtin_mul_overflow(record, int64_t{file.RECSIZE}, &position)) {
-    ERRNO = ERROR_INVALID_PARAMETER;
+    ERRNO() = ERROR_INVALID_PARAMETER;
     ERRNO2INOUTRES();
     return;
   }
@@ -114,9 +114,9 @@ void SEEK(FILEREC& file, int64_t record) {
 
 // The standard handles a record with an empty name was bound to stay open.
 void CLOSE(FILEREC& file) {
-  if (INOUTRES != 0) return;
+  if (INOUTRES() != 0) return;
   if (!is_open(file)) {
-    INOUTRES = io_result::file_not_open;
+    INOUTRES() = io_result::file_not_open;
     return;
   }
   close_unless_standard(file.HANDLE);

@@ -5,13 +5,6 @@
 
 namespace paramlab {
 
-// Number of clean-up frames active on this thread; a run-time error raised while one is active
-// unwinds into the innermost instead of halting at once.
-extern constinit thread_local int CLEANUPFRAMES;
-// The frame of the routine that holds the outermost active clean-up frame. An error unwinds every
-// frame below it before the report walks the stack, so the walk starts at this one.
-extern constinit thread_local void* CLEANUPBASE;
-
 // The exception a run-time error raises; it carries no object, only the error state already recorded.
 struct RunErrorUnwind {};
 
@@ -20,29 +13,29 @@ struct RunErrorUnwind {};
 // Always inlined, so that the frame it records is the frame of the routine that uses it.
 template <class Body>
 [[gnu::always_inline]] inline void with_cleanup_frame(Body&& body) {
-  if (CLEANUPFRAMES++ == 0) CLEANUPBASE = __builtin_frame_address(0);
+  if (CLEANUPFRAMES()++ == 0) CLEANUPBASE() = __builtin_frame_address(0);
   try {
     body();
   } catch (...) {
-    if (--CLEANUPFRAMES == 0) DOUNHANDLEDEXCEPTION();
+    if (--CLEANUPFRAMES() == 0) DOUNHANDLEDEXCEPTION();
     throw;
   }
-  --CLEANUPFRAMES;
+  --CLEANUPFRAMES();
 }
 
 // Runs body inside a clean-up frame that catches everything: an error ends the body quietly and is
 // discarded, which clears ERRORADDR. Returns false when the body was ended that way.
 template <class Body>
 [[gnu::always_inline]] inline bool with_catching_frame(Body&& body) {
-  if (CLEANUPFRAMES++ == 0) CLEANUPBASE = __builtin_frame_address(0);
+  if (CLEANUPFRAMES()++ == 0) CLEANUPBASE() = __builtin_frame_address(0);
   try {
     body();
   } catch (...) {
-    --CLEANUPFRAMES;
+    --CLEANUPFRAMES();
     ERRORADDR = nullptr;
     return false;
   }
-  --CLEANUPFRAMES;
+  --CLEANUPFRAMES();
   return true;
 }
 

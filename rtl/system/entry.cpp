@@ -7,7 +7,7 @@
 extern "C" void EXE_ENTRY_PREPARE(uintptr_t stack_top) {
   paramlab::ENTRYSTACKSEGMENT = paramlab::CURRENT_STACK_SEGMENT();
   paramlab::INSTALL_EXCEPTION_HANDLERS();
-  paramlab::STACKTOP = stack_top;
+  paramlab::STACKTOP() = stack_top;
   SYSRESETFPU();
 }
 

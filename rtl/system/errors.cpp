@@ -13,8 +13,6 @@ void* ERRORADDR = nullptr;
 void* ERRORBASE = nullptr;
 TERRORPROC ERRORPROC = nullptr;
 bool STACKERROR = false;
-constinit thread_local int CLEANUPFRAMES = 0;
-constinit thread_local void* CLEANUPBASE = nullptr;
 
 uint8_t ERROR_EXIT_CODE(uint32_t number) {
   // An error never ends the program with the code of success.
@@ -43,11 +41,11 @@ const PendingError* IN_ERRORPROC = nullptr;
   // error's number and exit code stand. Only the dump's own catching frame ends the dump alone
   // (a fault unwinds nothing: it leaves no clean-up frame active). The report of a fault unwinds
   // nothing at all: raising the exception would allocate, and the unwinder takes a lock.
-  if (REPORTING && (!DUMPING || CLEANUPFRAMES == 0 || FAULTSTACKLOW != UINTPTR_MAX)) END_CUT_REPORT();
+  if (REPORTING && (!DUMPING || CLEANUPFRAMES() == 0 || FAULTSTACKLOW != UINTPTR_MAX)) END_CUT_REPORT();
   if (IN_ERRORPROC) {
     ERRNO = IN_ERRORPROC->ERRNO, ADDR = IN_ERRORPROC->ADDR, FRAME = IN_ERRORPROC->FRAME;
     // The hook's own clean-up frames lie below the error's frames and are left behind.
-    CLEANUPFRAMES = 0;
+    CLEANUPFRAMES() = 0;
   } else if (ERRORPROC && !REPORTING) {
     const PendingError pending{ERRNO, ADDR, FRAME};
     IN_ERRORPROC = &pending;
@@ -57,11 +55,11 @@ const PendingError* IN_ERRORPROC = nullptr;
   ERRORCODE = static_cast<uint16_t>(ERRNO);
   ERRORADDR = ADDR;
   ERRORBASE = FRAME;
-  if (CLEANUPFRAMES > 0) {
+  if (CLEANUPFRAMES() > 0) {
     // The frames below the routine that holds the outermost clean-up frame are gone by the time
     // the report walks the stack (it would read whatever has been written there since): the walk
     // starts at the first frame that stays. Each step rises, or the walk ends.
-    const auto base = reinterpret_cast<uintptr_t>(CLEANUPBASE);
+    const auto base = reinterpret_cast<uintptr_t>(CLEANUPBASE());
     while (ERRORBASE && reinterpret_cast<uintptr_t>(ERRORBASE) < base) {
       void* caller = GET_CALLER_FRAME(ERRORBASE);
       ERRORBASE = reinterpret_cast<uintptr_t>(caller) > reinterpret_cast<uintptr_t>(ERRORBASE) ? caller : nullptr;
@@ -92,8 +90,8 @@ const PendingError* IN_ERRORPROC = nullptr;
 
 // Called by io_check only when INOUTRES is not 0; its frame record leads to the statement.
 [[gnu::noinline]] void io_check_failed() {
-  uint16_t result = INOUTRES;
-  INOUTRES = 0;
+  uint16_t result = INOUTRES();
+  INOUTRES() = 0;
   HANDLEERRORFRAME(result, __builtin_frame_address(0));
 }
 
@@ -102,7 +100,7 @@ const PendingError* IN_ERRORPROC = nullptr;
   // Pointer-wide arithmetic: the stack of a 64-bit process lies far above 4 GiB.
   uintptr_t sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   uintptr_t need = static_cast<uintptr_t>(STACK_SIZE) + 16384u;
-  if (sp <= need || sp - need <= STACKBOTTOM) {
+  if (sp <= need || sp - need <= STACKBOTTOM()) {
     STACKERROR = true;
     HANDLEERROR(run_error::stack_overflow);
   }

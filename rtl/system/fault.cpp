@@ -93,7 +93,7 @@ extern "C" void JUMPTOHANDLEERRORFRAME_BODY(void* fault_frame) {
   FAULTSTACKLOW = EXCEPTSP[EXCEPTLEVEL];
   // The faulting instruction is no call: an exception cannot be unwound through its function's
   // tables, so a fault ends the program at once instead of unwinding into clean-up frames.
-  CLEANUPFRAMES = 0;
+  CLEANUPFRAMES() = 0;
   // The report names the statement of the faulting instruction itself, not the one before it.
   FAULTADDR = ADDR;
   HANDLEERRORADDRFRAME(ERR, ADDR, frame);

@@ -50,7 +50,7 @@ bool readable_frame(void* frame) {
   auto p = reinterpret_cast<uintptr_t>(frame);
   auto low = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   if (FAULTSTACKLOW < low) low = FAULTSTACKLOW;
-  return p % sizeof(void*) == 0 && p >= low && p + 2 * sizeof(void*) <= STACKTOP;
+  return p % sizeof(void*) == 0 && p >= low && p + 2 * sizeof(void*) <= STACKTOP();
 }
 
 }  // namespace
@@ -82,16 +82,16 @@ void WRITE_ERROR_REPORT() {
   if (!ERRORADDR) return;
   REPORTING = true;
   // What the program wrote to the same handle goes out first, so the report follows all of it.
-  if (OUTPUT.MODE == FMOUTPUT && OUTPUT.HANDLE == STDOUT.HANDLE) FLUSH(OUTPUT);
-  write_text_shortstr(0, STDOUT, "Runtime error ");
-  write_text_uint(0, STDOUT, ERRORCODE);
-  write_text_shortstr(0, STDOUT, " at $");
-  write_text_shortstr(0, STDOUT, ADDRESS_HEX(ERRORADDR));
-  writeln_end(STDOUT);
-  write_text_shortstr(0, STDOUT, BACKTRACESTRFUNC(ERRORADDR));
-  writeln_end(STDOUT);
-  DUMP_STACK(STDOUT, ERRORBASE);
-  writeln_end(STDOUT);
+  if (OUTPUT().MODE == FMOUTPUT && OUTPUT().HANDLE == STDOUT().HANDLE) FLUSH(OUTPUT());
+  write_text_shortstr(0, STDOUT(), "Runtime error ");
+  write_text_uint(0, STDOUT(), ERRORCODE);
+  write_text_shortstr(0, STDOUT(), " at $");
+  write_text_shortstr(0, STDOUT(), ADDRESS_HEX(ERRORADDR));
+  writeln_end(STDOUT());
+  write_text_shortstr(0, STDOUT(), BACKTRACESTRFUNC(ERRORADDR));
+  writeln_end(STDOUT());
+  DUMP_STACK(STDOUT(), ERRORBASE);
+  writeln_end(STDOUT());
   REPORTING = false;
 }
 
@@ -100,8 +100,8 @@ void END_CUT_REPORT() {
   static bool ending = false;
   if (!ending) {
     ending = true;
-    INOUTRES = 0;
-    if (STDOUT.MODE != FMCLOSED) FLUSH(STDOUT);
+    INOUTRES() = 0;
+    if (STDOUT().MODE != FMCLOSED) FLUSH(STDOUT());
     // No hand-off and no more of the program's own code: the process ends here.
     SYSTEM_EXIT();
   }

@@ -11,9 +11,6 @@ namespace paramlab {
 extern uint32_t __stklen;
 extern char THOUSANDSEPARATOR;
 extern char DECIMALSEPARATOR;
-extern constinit thread_local uintptr_t STACKTOP;
-extern constinit thread_local uintptr_t STACKLENGTH;
-extern constinit thread_local uintptr_t STACKBOTTOM;
 
 struct TINITFINALENTRY {
   TPROCEDURE INIT;

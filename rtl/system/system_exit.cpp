@@ -24,23 +24,23 @@ void FINALIZEUNITS() {
 
 void INTERNALEXIT() {
   // The frames of whatever called the exit never resume: an error from here on starts afresh.
-  CLEANUPFRAMES = 0;
+  CLEANUPFRAMES() = 0;
   while (EXITPROC) {
-    INOUTRES = 0;
+    INOUTRES() = 0;
     TPROCEDURE proc = EXITPROC;
     EXITPROC = nullptr;
     proc();
   }
   FINALIZEUNITS();
   WRITE_ERROR_REPORT();
-  const bool flushes_clean = INOUTRES == 0;
+  const bool flushes_clean = INOUTRES() == 0;
   // A closed standard file holds nothing to flush (a program without a console keeps three of
   // them closed); flushing it would only fail and stop the flushes after it.
-  for (TEXTREC* file : {&OUTPUT, &ERROUTPUT, &STDOUT, &STDERR}) {
+  for (TEXTREC* file : {&OUTPUT(), &ERROUTPUT(), &STDOUT(), &STDERR()}) {
     if (file->MODE != FMCLOSED) FLUSH(*file);
   }
   // Output that could not be written is a failure, not a success.
-  if (flushes_clean && INOUTRES != 0 && !ERRORADDR) EXITCODE = io_result::disk_write_error;
+  if (flushes_clean && INOUTRES() != 0 && !ERRORADDR) EXITCODE = io_result::disk_write_error;
   KORAOUTPUT();
   RELEASE_ARGUMENTS();
 }
@@ -48,12 +48,12 @@ void INTERNALEXIT() {
 void SYSTEM_EXIT() {
   if (!ISCONSOLE) {
     // What is left in the error box is shown, whatever result an earlier operation left.
-    INOUTRES = 0;
-    CLOSE(STDERR);
-    CLOSE(STDOUT);
-    CLOSE(ERROUTPUT);
-    CLOSE(INPUT);
-    CLOSE(OUTPUT);
+    INOUTRES() = 0;
+    CLOSE(STDERR());
+    CLOSE(STDOUT());
+    CLOSE(ERROUTPUT());
+    CLOSE(INPUT());
+    CLOSE(OUTPUT());
   }
   // After the closes, whose last writes may still go through the Unicode layer library's functions.
   if (UNICOWSLIB) FreeLibrary(UNICOWSLIB);

@@ -31,9 +31,6 @@ int32_t ARGC = 0;
 char** ARGV = nullptr;
 char THOUSANDSEPARATOR = ',';
 char DECIMALSEPARATOR = '.';
-constinit thread_local uintptr_t STACKTOP = 0;
-constinit thread_local uintptr_t STACKLENGTH = 0;
-constinit thread_local uintptr_t STACKBOTTOM = 0;
 
 // The system module and the line-information module; the program's own modules follow (add_module).
 TINITFINALTABLE INITFINAL = {2, 0, {{SYSTEM_init, SYSTEM_finalize}, {LINEINFO_init, LINEINFO_finalize}}};
@@ -95,16 +92,16 @@ void SYSINITSTDIO() {
   if (!ISCONSOLE) {
     // A program without a console shows its standard output and error in the error box and
     // keeps its other standard files closed.
-    ASSIGNERROR(STDERR);
-    ASSIGNERROR(STDOUT);
-    for (TEXTREC* f : {&OUTPUT, &INPUT, &ERROUTPUT}) ASSIGN(*f, "");
+    ASSIGNERROR(STDERR());
+    ASSIGNERROR(STDOUT());
+    for (TEXTREC* f : {&OUTPUT(), &INPUT(), &ERROUTPUT()}) ASSIGN(*f, "");
     return;
   }
-  OPENSTDIO(INPUT, FMINPUT, STDINPUTHANDLE);
-  OPENSTDIO(OUTPUT, FMOUTPUT, STDOUTPUTHANDLE);
-  OPENSTDIO(ERROUTPUT, FMOUTPUT, STDERRORHANDLE);
-  OPENSTDIO(STDOUT, FMOUTPUT, STDOUTPUTHANDLE);
-  OPENSTDIO(STDERR, FMOUTPUT, STDERRORHANDLE);
+  OPENSTDIO(INPUT(), FMINPUT, STDINPUTHANDLE);
+  OPENSTDIO(OUTPUT(), FMOUTPUT, STDOUTPUTHANDLE);
+  OPENSTDIO(ERROUTPUT(), FMOUTPUT, STDERRORHANDLE);
+  OPENSTDIO(STDOUT(), FMOUTPUT, STDOUTPUTHANDLE);
+  OPENSTDIO(STDERR(), FMOUTPUT, STDERRORHANDLE);
 }
 
 void SETUP_ARGUMENTS() {
@@ -132,14 +129,14 @@ void SYSTEM_init() {
   TEKSTAS.set_length(0);
   GETNUMBERSFORMATSETTINGS();
   LOADUNICODEAPI();
-  STACKLENGTH = CHECKINITIALSTKLEN(__stklen);
-  STACKBOTTOM = STACKTOP - STACKLENGTH;
+  STACKLENGTH() = CHECKINITIALSTKLEN(__stklen);
+  STACKBOTTOM() = STACKTOP() - STACKLENGTH();
   INITHEAP();
   SYSINITFPU();
   SYSINITSTDIO();
   SETUP_ARGUMENTS();
-  INOUTRES = 0;
-  ERRNO = 0;
+  INOUTRES() = 0;
+  ERRNO() = 0;
   INITWIDESTRINGMANAGER();
   INITWIN32WIDESTRINGS();
 }

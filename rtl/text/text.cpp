@@ -15,14 +15,8 @@ TTEXTLINEBREAKSTYLE DEFAULTTEXTLINEBREAKSTYLE = TLBSCRLF;
 const char16_t LINEENDING[2] = {u'\r', u'\n'};
 bool CTRLZMARKSEOF = true;
 
-constinit thread_local TEXTREC INPUT{};
-constinit thread_local TEXTREC OUTPUT{};
-constinit thread_local TEXTREC ERROUTPUT{};
-constinit thread_local TEXTREC STDOUT{};
-constinit thread_local TEXTREC STDERR{};
-
-TEXTREC& get_input() { return INPUT; }
-TEXTREC& get_output() { return OUTPUT; }
+TEXTREC& get_input() { return INPUT(); }
+TEXTREC& get_output() { return OUTPUT(); }
 
 // A name longer than the record holds is not cut, which would name another file: the record
 // keeps no name and says in _PRIVATE what became of it (StoredName), and its open is refused.

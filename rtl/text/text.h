@@ -13,13 +13,6 @@ extern bool CTRLZMARKSEOF;
 // Ctrl+Z, which ends the input where CTRLZMARKSEOF is set (and is a blank between numbers).
 constexpr char16_t CTRL_Z = 26;
 
-// Per-thread state is constant-initialised, so that every access is one thread-relative load.
-extern constinit thread_local TEXTREC INPUT;
-extern constinit thread_local TEXTREC OUTPUT;
-extern constinit thread_local TEXTREC ERROUTPUT;
-extern constinit thread_local TEXTREC STDOUT;
-extern constinit thread_local TEXTREC STDERR;
-
 void ASSIGN(TEXTREC& file, const char16_t* name, int32_t name_length, TFILEENCODING encoding);
 void OPENSTDIO(TEXTREC& file, int32_t mode, uint32_t handle);
 void FLUSH(TEXTREC& file);

@@ -27,9 +27,9 @@ inline uint16_t close_mode_error(const TEXTREC& file) {
 
 // Whether an operation may go on: no earlier code stands and the mode's code is 0; else sets that code.
 inline bool mode_allows(uint16_t code) {
-  if (INOUTRES != 0) return false;
+  if (INOUTRES() != 0) return false;
   if (code == 0) return true;
-  INOUTRES = code;
+  INOUTRES() = code;
   return false;
 }
 

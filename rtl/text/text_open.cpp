@@ -23,7 +23,7 @@ void FILEOPENFUNC(TEXTREC& file) {
     case FMINPUT: flags = OPEN_NO_CLOSE | file_access::read; break;
     case FMOUTPUT: flags = OPEN_NO_CLOSE | OPEN_CREATE | file_access::write; break;
     case FMAPPEND: flags = OPEN_NO_CLOSE | OPEN_APPEND | file_access::write; break;
-    default: INOUTRES = io_result::file_not_assigned; return;
+    default: INOUTRES() = io_result::file_not_assigned; return;
   }
   if (auto stored = static_cast<StoredName>(file._PRIVATE); stored != StoredName::kept) {
     refuse_name(stored);
@@ -36,7 +36,7 @@ void FILEOPENFUNC(TEXTREC& file) {
     file.INOUTFUNC = FILEREADFUNC;
   } else {
     file.INOUTFUNC = FILEWRITEFUNC;
-    if (INOUTRES == 0 && DO_ISDEVICE(file.HANDLE)) file.FLUSHFUNC = FILEWRITEFUNC;
+    if (INOUTRES() == 0 && DO_ISDEVICE(file.HANDLE)) file.FLUSHFUNC = FILEWRITEFUNC;
   }
 }
 
@@ -44,26 +44,26 @@ void FILEOPENFUNC(TEXTREC& file) {
 // it, the file would be marked closed below with its handle still open. So does a close that
 // fails, which leaves the record as it was.
 void OPENTEXT(TEXTREC& file, int32_t mode) {
-  if (INOUTRES != 0) return;
+  if (INOUTRES() != 0) return;
   switch (file.MODE) {
     case FMINPUT:
     case FMOUTPUT:
     case FMINOUT:
       CLOSE(file);
-      if (INOUTRES != 0) return;
+      if (INOUTRES() != 0) return;
       break;
     case FMCLOSED: break;
-    default: INOUTRES = io_result::file_not_assigned; return;
+    default: INOUTRES() = io_result::file_not_assigned; return;
   }
   file.MODE = mode;
   file.BUFPOS = 0;
   file.BUFEND = 0;
   file.OPENFUNC(file);
-  if (INOUTRES != 0) file.MODE = FMCLOSED;
+  if (INOUTRES() != 0) file.MODE = FMCLOSED;
 }
 
 void REWRITE(TEXTREC& file) {
-  if (INOUTRES == 0) OPENTEXT(file, FMOUTPUT);
+  if (INOUTRES() == 0) OPENTEXT(file, FMOUTPUT);
 }
 
 }  // namespace paramlab

@@ -97,7 +97,7 @@ inline void refill(TEXTREC& f) { f.INOUTFUNC(f); }
   int32_t code = 0;
   L = val_sint_wide(4, HS, HS_LEN, code);
   if (code != 0) {
-    INOUTRES = io_result::invalid_numeric_format;
+    INOUTRES() = io_result::invalid_numeric_format;
     L = 0;
   }
 }
@@ -106,7 +106,7 @@ inline void refill(TEXTREC& f) { f.INOUTFUNC(f); }
 // the buffer with the blank after it. It needs no room for a token and leaves the rest to the
 // general route.
 void read_text_sint(TEXTREC& F, int32_t& L) {
-  if (INOUTRES == 0 && F.MODE == FMINPUT) {
+  if (INOUTRES() == 0 && F.MODE == FMINPUT) {
     const char16_t* buffer = F.BUFPTR;
     const int32_t end = F.BUFEND;
     int32_t pos = F.BUFPOS;

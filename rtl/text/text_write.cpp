@@ -118,7 +118,7 @@ inline Char* format_decimal(Char* end, uint32_t magnitude, bool negative) {
 [[gnu::always_inline]] inline void write_decimal(int32_t width, TEXTREC& file, uint32_t magnitude, bool negative) {
   const int32_t length = decimal_digits(magnitude) + (negative ? 1 : 0);
   const int32_t field = width > length ? width : length;
-  if (((file.MODE ^ FMOUTPUT) | INOUTRES) == 0 && field <= file.BUFSIZE - file.BUFPOS) [[likely]] {
+  if (((file.MODE ^ FMOUTPUT) | INOUTRES()) == 0 && field <= file.BUFSIZE - file.BUFPOS) [[likely]] {
     char16_t* to = file.BUFPTR + file.BUFPOS;
     for (int32_t i = length; i < field; ++i) *to++ = u' ';
     format_decimal(to + length, magnitude, negative);
@@ -211,7 +211,7 @@ void write_text_char(int32_t width, TEXTREC& file, char character) {
   }
   with_cleanup_frame([&] {
     WideText wide(&character, 1);
-    if (INOUTRES != 0) return;  // the system refused the conversion: nothing is stored
+    if (INOUTRES() != 0) return;  // the system refused the conversion: nothing is stored
     // A byte that converts to nothing (a lone lead byte of a multi-byte code page) is kept
     // visible as the replacement character rather than dropped.
     file.BUFPTR[file.BUFPOS] = wide.empty() ? u'\uFFFD' : wide.data()[0];
@@ -231,7 +231,7 @@ namespace {
 }  // namespace
 
 void writeln_end(TEXTREC& file) {
-  if (((file.MODE ^ FMOUTPUT) | INOUTRES) != 0 || file.BUFSIZE - file.BUFPOS < 3) [[unlikely]] {
+  if (((file.MODE ^ FMOUTPUT) | INOUTRES()) != 0 || file.BUFSIZE - file.BUFPOS < 3) [[unlikely]] {
     writeln_end_by_parts(file);
     return;
   }

@@ -107,8 +107,8 @@ namespace {
 template <class Text>
 void conversion_failed(Text& dest) {
   dest = Text();
-  if (INOUTRES != 0) return;
-  ERRNO = static_cast<int32_t>(GetLastError());
+  if (INOUTRES() != 0) return;
+  ERRNO() = static_cast<int32_t>(GetLastError());
   ERRNO2INOUTRES();
 }
 

@@ -169,7 +169,7 @@ extern "C" void program_main() {
     EXITPROC = second_stack_check;
     forever(0);
   } else if (is("io1113") || is("io256")) {
-    INOUTRES = is("io1113") ? 1113 : 256;
+    INOUTRES() = is("io1113") ? 1113 : 256;
     io_check();
   } else if (is("lookup")) {
     // A look-up during the run opens the line information; finalisation closes it before the report.

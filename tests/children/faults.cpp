@@ -179,9 +179,9 @@ FILEREC held_files[64];
   for (FILEREC& f : held_files) {
     ASSIGN(f, ARGV[0]);
     RESET(f, 1);
-    if (INOUTRES != 0) break;
+    if (INOUTRES() != 0) break;
   }
-  INOUTRES = 0;
+  INOUTRES() = 0;
   recurse_caller();
 }
 

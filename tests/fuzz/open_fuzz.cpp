@@ -80,13 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (units.empty() && bytes.empty()) return -1;
   if (units == u"CONIN$" || units == u"CONOUT$" || bytes == "CONIN$" || bytes == "CONOUT$") return -1;
 
-  INOUTRES = 0;
+  INOUTRES() = 0;
   TEXTREC f{};
   if (narrow) ASSIGN(f, bytes.c_str());
   else ASSIGN(f, units.data(), static_cast<int32_t>(units.size()), encoding);
-  INOUTRES = 0;
+  INOUTRES() = 0;
   REWRITE(f);
-  const uint16_t opened = INOUTRES;
+  const uint16_t opened = INOUTRES();
   // A unit takes at most three bytes of UTF-8 (a pair four for two units).
   const size_t least_units = narrow ? bytes.size() / 3 : units.size();
   if (least_units > 255 && opened == 0) fail("a name longer than the record opened", static_cast<long>(least_units), 0);
@@ -94,23 +94,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     write_text_sint(0, f, 4711);
     writeln_end(f);
     CLOSE(f);
-    if (INOUTRES != 0) fail("writing the new file", INOUTRES, 0);
+    if (INOUTRES() != 0) fail("writing the new file", INOUTRES(), 0);
     OPENTEXT(f, FMAPPEND);
     write_text_sint(0, f, -12);
     writeln_end(f);
     CLOSE(f);
-    if (INOUTRES != 0) fail("appending", INOUTRES, 0);
+    if (INOUTRES() != 0) fail("appending", INOUTRES(), 0);
     OPENTEXT(f, FMINPUT);
-    if (INOUTRES != 0) fail("opening for reading", INOUTRES, 0);
+    if (INOUTRES() != 0) fail("opening for reading", INOUTRES(), 0);
     int32_t first = 0, second = 0;
     read_text_sint(f, first);
     read_text_sint(f, second);
-    if (INOUTRES != 0 || first != 4711 || second != -12) fail("reading back", first, second);
+    if (INOUTRES() != 0 || first != 4711 || second != -12) fail("reading back", first, second);
     CLOSE(f);
   } else {
     CLOSE(f);
   }
-  INOUTRES = 0;
+  INOUTRES() = 0;
   const int entries = clear_directory();
   if (opened == 0 && entries != 1) fail("files made by one open", entries, 1);
   if (opened != 0 && entries != 0) fail("files made by a refused open", entries, 0);

@@ -104,16 +104,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t steps = device.units.size() + 2;
   for (size_t step = 0; step < steps; ++step) {
     const bool skip_line = header && (steer[step % header] & 0x80);
-    INOUTRES = 0;
+    INOUTRES() = 0;
     if (skip_line) {
       readln_end(f);
       model.readln();
-      if (INOUTRES != 0) fail("readln_end result", step, INOUTRES, 0);
+      if (INOUTRES() != 0) fail("readln_end result", step, INOUTRES(), 0);
     } else {
       int32_t value = -99;
       read_text_sint(f, value);
       const auto [want, want_res] = model.read();
-      if (INOUTRES != want_res) fail("read_text_sint result", step, INOUTRES, want_res);
+      if (INOUTRES() != want_res) fail("read_text_sint result", step, INOUTRES(), want_res);
       if (value != want) fail("read_text_sint value", step, value, want);
     }
     // The buffer position agrees with the model's position in the stream.
@@ -121,6 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (consumed != model.p) fail("position", step, static_cast<long>(consumed), static_cast<long>(model.p));
     if (f.BUFPOS < 0 || f.BUFPOS > f.BUFEND || f.BUFEND > f.BUFSIZE) fail("buffer bounds", step, f.BUFPOS, f.BUFEND);
   }
-  INOUTRES = 0;
+  INOUTRES() = 0;
   return 0;
 }

@@ -30,18 +30,18 @@ class ErrorBox : public ::testing::Test {
     boxes.clear();
     ERRORLEN = 0;
     ERRORBUF[0] = 0;
-    INOUTRES = 0;
+    INOUTRES() = 0;
     ERRORBOXSHOW = record_box;
     ASSIGNERROR(file);
   }
   void TearDown() override {
     ERRORBOXSHOW = MessageBoxA;
-    INOUTRES = 0;
+    INOUTRES() = 0;
   }
   void line(const char* text) {
     write_text_shortstr(0, file, text);
     writeln_end(file);
-    ASSERT_EQ(INOUTRES, 0);
+    ASSERT_EQ(INOUTRES(), 0);
   }
   TEXTREC file{};
 };

@@ -17,8 +17,8 @@ class NamedFileTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { bind_runtime_conversions(); }
   void SetUp() override {
-    INOUTRES = 0;
-    ERRNO = 0;
+    INOUTRES() = 0;
+    ERRNO() = 0;
     FILEMODE = file_access::read_write;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = std::filesystem::temp_directory_path() /
@@ -27,7 +27,7 @@ class NamedFileTest : public ::testing::Test {
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override {
-    INOUTRES = 0;
+    INOUTRES() = 0;
     FILEMODE = file_access::read_write;
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);

@@ -26,7 +26,7 @@ class Names : public ::testing::Test {
     dir_ = name;
     start_ = fs::current_path();
     fs::current_path(dir_);
-    INOUTRES = 0;
+    INOUTRES() = 0;
   }
   void TearDown() override {
     fs::current_path(start_);
@@ -43,10 +43,10 @@ class Names : public ::testing::Test {
     TEXTREC file;
     ASSIGN(file, name);
     REWRITE(file);
-    uint16_t result = INOUTRES;
-    INOUTRES = 0;
+    uint16_t result = INOUTRES();
+    INOUTRES() = 0;
     if (result == 0) CLOSE(file);
-    INOUTRES = 0;
+    INOUTRES() = 0;
     return result;
   }
   static DWORD create_wide(const std::u16string& name) {
@@ -71,8 +71,8 @@ TEST_F(Names, TwoEightBitNamesThatAreNotUtf8AreRefused) {
   FILEREC untyped;
   ASSIGN(untyped, "caf\xE9");
   RESET(untyped, 1);
-  EXPECT_EQ(INOUTRES, ERROR_INVALID_NAME) << "an untyped file";
-  INOUTRES = 0;
+  EXPECT_EQ(INOUTRES(), ERROR_INVALID_NAME) << "an untyped file";
+  INOUTRES() = 0;
 }
 
 // The 8-bit functions take the bytes as the Linux name: the two names stay two files.
@@ -117,8 +117,8 @@ TEST_F(Names, WideNamesWithALoneSurrogateAreRefused) {
   TEXTREC file;
   ASSIGN(file, high.data(), static_cast<int32_t>(high.size()), FEUTF8);
   REWRITE(file);
-  EXPECT_EQ(INOUTRES, ERROR_INVALID_NAME);
-  INOUTRES = 0;
+  EXPECT_EQ(INOUTRES(), ERROR_INVALID_NAME);
+  INOUTRES() = 0;
 }
 
 // A path that is not UTF-8 has no exact wide form either: the wide current directory refuses it.

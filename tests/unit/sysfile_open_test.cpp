@@ -35,11 +35,11 @@ class DoOpen : public testing::NamedFileTest {
   }
   // Opens the path into r; returns the result code.
   uint16_t open(Record& r, const std::string& name, int32_t flags) {
-    INOUTRES = 0;
+    INOUTRES() = 0;
     std::u16string n = wide(name);
     DO_OPEN(r, n.data(), flags);
-    uint16_t result = INOUTRES;
-    INOUTRES = 0;
+    uint16_t result = INOUTRES();
+    INOUTRES() = 0;
     if (result != 0) r.MODE = FMCLOSED;
     return result;
   }
@@ -70,7 +70,7 @@ TEST_F(DoOpen, EmptyNameGivesTheStandardHandlesAndCreatesNothing) {
     Record r;
     char16_t empty[1] = {0};
     DO_OPEN(r, empty, c.flags);
-    EXPECT_EQ(INOUTRES, 0);
+    EXPECT_EQ(INOUTRES(), 0);
     EXPECT_EQ(r.HANDLE, c.handle);
     EXPECT_EQ(r.MODE, c.mode);
   }
@@ -86,7 +86,7 @@ TEST_F(DoOpen, EitherSeparatorOpensTheFileAndTheNameIsChangedInPlace) {
   constexpr char16_t other = os_path_separator == u'/' ? u'\\' : u'/';
   std::u16string name = wide(path("sub")) + other + u"f";
   DO_OPEN(a, name.data(), READ);
-  EXPECT_EQ(INOUTRES, 0);
+  EXPECT_EQ(INOUTRES(), 0);
   EXPECT_EQ(a.MODE, FMINPUT);
   EXPECT_EQ(name.find(other), std::u16string::npos);
   char c = 0;
@@ -253,9 +253,9 @@ TEST_F(SecondProcess, DISABLED_OpensTheProbe) {
   Record r;
   std::u16string name = u"probe";
   DO_OPEN(r, name.data(), READ);
-  std::ofstream("probe.result") << INOUTRES;
-  if (INOUTRES == 0) DO_CLOSE(r.HANDLE);
-  INOUTRES = 0;
+  std::ofstream("probe.result") << INOUTRES();
+  if (INOUTRES() == 0) DO_CLOSE(r.HANDLE);
+  INOUTRES() = 0;
 }
 
 TEST_F(DoOpen, AnUnsharedFileIsRefusedToASecondProcess) {

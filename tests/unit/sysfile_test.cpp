@@ -19,8 +19,8 @@ class ByteRoad : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { testing::bind_runtime_conversions(); }
   void SetUp() override {
-    INOUTRES = 0;
-    ERRNO = 0;
+    INOUTRES() = 0;
+    ERRNO() = 0;
     path_ = (std::filesystem::temp_directory_path() /
              ("paramlab-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
               testing::run_tag()))
@@ -29,7 +29,7 @@ class ByteRoad : public ::testing::Test {
   void TearDown() override {
     for (uint32_t h : open_) CloseHandle(os_handle(h));
     std::filesystem::remove(path_);
-    INOUTRES = 0;
+    INOUTRES() = 0;
     DEFAULTFILEENCODING = FE8BIT;
   }
 
@@ -110,7 +110,7 @@ TEST_F(ByteRoad, DefaultFormIsTakenAtEachTransfer) {
 TEST_F(ByteRoad, EmptyFileReadsNothingInEveryForm) {
   uint32_t h = open_with({});
   for (TFILEENCODING e : {FE8BIT, FEUTF8, FEUTF16}) EXPECT_EQ(read(h, 256, e), u"");
-  EXPECT_EQ(INOUTRES, 0);
+  EXPECT_EQ(INOUTRES(), 0);
 }
 
 TEST_F(ByteRoad, Utf8ReadOf1000BytesComesIn256Pieces) {
@@ -188,8 +188,8 @@ TEST_F(ByteRoad, ClosedWriterIsTheEndOfInput) {
   std::erase(open_, w);
   EXPECT_EQ(read(r, 256, FE8BIT), u"A");
   EXPECT_EQ(read(r, 256, FE8BIT), u"");
-  EXPECT_EQ(INOUTRES, 0);
-  EXPECT_EQ(ERRNO, 0);
+  EXPECT_EQ(INOUTRES(), 0);
+  EXPECT_EQ(ERRNO(), 0);
 }
 
 TEST_F(ByteRoad, WriteToAPipeWithoutReaderFailsWithBrokenPipe) {
@@ -198,8 +198,8 @@ TEST_F(ByteRoad, WriteToAPipeWithoutReaderFailsWithBrokenPipe) {
   CloseHandle(os_handle(r));
   std::erase(open_, r);
   EXPECT_EQ(DO_WRITE_TEXT(w, u"x", 1, FE8BIT), 0);
-  EXPECT_TRUE(INOUTRES == ERROR_BROKEN_PIPE || INOUTRES == ERROR_NO_DATA)
-      << INOUTRES;  // no data: the pipe is being closed
+  EXPECT_TRUE(INOUTRES() == ERROR_BROKEN_PIPE || INOUTRES() == ERROR_NO_DATA)
+      << INOUTRES();  // no data: the pipe is being closed
 }
 
 TEST_F(ByteRoad, CloseLeavesDevicesOpenAndClosesFiles) {
@@ -225,10 +225,10 @@ TEST_F(ByteRoad, AHandleValueClosedAndTakenAgainIsAskedAboutAfresh) {
   // pipe refuses.
   put(w, bytes({0x41, 0xE2}));
   EXPECT_EQ(read(r, 256, FEUTF8), u"A");
-  EXPECT_EQ(INOUTRES, 0);
+  EXPECT_EQ(INOUTRES(), 0);
   put(w, bytes({0x82, 0xAC}));
   EXPECT_EQ(read(r, 256, FEUTF8), u"\u20AC");
-  EXPECT_EQ(INOUTRES, 0);
+  EXPECT_EQ(INOUTRES(), 0);
 }
 
 }  // namespace

@@ -33,13 +33,13 @@ TEST(Errno2InOutRes, MapsTheTable) {
       {-1, 0xFFFF},
   };
   for (const auto& c : cases) {
-    ERRNO = c.errno_value;
-    INOUTRES = 0;
+    ERRNO() = c.errno_value;
+    INOUTRES() = 0;
     ERRNO2INOUTRES();
-    EXPECT_EQ(INOUTRES, c.inoutres) << "errno " << c.errno_value;
-    EXPECT_EQ(ERRNO, 0);
+    EXPECT_EQ(INOUTRES(), c.inoutres) << "errno " << c.errno_value;
+    EXPECT_EQ(ERRNO(), 0);
   }
-  INOUTRES = 0;
+  INOUTRES() = 0;
 }
 
 }  // namespace

@@ -47,9 +47,9 @@ class TextFileTest : public ::testing::Test {
   static void SetUpTestSuite() { bind_runtime_conversions(); }
   void SetUp() override {
     current_device = &device;
-    INOUTRES = 0;
+    INOUTRES() = 0;
   }
-  void TearDown() override { INOUTRES = 0; }
+  void TearDown() override { INOUTRES() = 0; }
 
   // An output file on the recording device; line_flush gives it the flush of a character device.
   TEXTREC& output(bool line_flush = false) {

@@ -31,7 +31,7 @@ void character(TEXTREC& f) { write_text_char(2, f, 'c'); }
 void read_sint(TEXTREC& f) {
   int32_t value = -1;
   read_text_sint(f, value);
-  EXPECT_EQ(value, INOUTRES == 0 ? 1 : 0);  // the pending "1", or 0 when refused: never what it held
+  EXPECT_EQ(value, INOUTRES() == 0 ? 1 : 0);  // the pending "1", or 0 when refused: never what it held
 }
 
 // One row per operation, one column per mode, in the order of `modes`.
@@ -84,10 +84,10 @@ TEST_F(TextMode, OperationByModeTable) {
   for (const auto& op : operations) {
     for (size_t m = 0; m < std::size(modes); ++m) {
       SCOPED_TRACE(std::string(op.name) + " in mode " + modes[m].name);
-      INOUTRES = 0;
+      INOUTRES() = 0;
       TEXTREC& f = in_mode(modes[m].mode);
       op.run(f);
-      EXPECT_EQ(INOUTRES, op.code[m]);
+      EXPECT_EQ(INOUTRES(), op.code[m]);
       if (op.code[m] != ok) expect_untouched(f, modes[m].mode);
     }
   }
@@ -98,9 +98,9 @@ TEST_F(TextMode, AnEarlierCodeStopsEveryOperationInEveryMode) {
     for (const auto& mode : modes) {
       SCOPED_TRACE(std::string(op.name) + " in mode " + mode.name);
       TEXTREC& f = in_mode(mode.mode);
-      INOUTRES = io_result::disk_write_error;
+      INOUTRES() = io_result::disk_write_error;
       op.run(f);
-      EXPECT_EQ(INOUTRES, io_result::disk_write_error);
+      EXPECT_EQ(INOUTRES(), io_result::disk_write_error);
       expect_untouched(f, mode.mode);
     }
   }

@@ -16,14 +16,14 @@ namespace {
 class TextByName : public testing::NamedFileTest {
  protected:
   void TearDown() override {
-    INOUTRES = 0;
+    INOUTRES() = 0;
     if (f.MODE == FMINPUT || f.MODE == FMOUTPUT) CLOSE(f);
     DEFAULTFILEENCODING = FE8BIT;
     NamedFileTest::TearDown();
   }
   static uint16_t result() {
-    uint16_t r = INOUTRES;
-    INOUTRES = 0;
+    uint16_t r = INOUTRES();
+    INOUTRES() = 0;
     return r;
   }
   void open(const std::string& name, int32_t mode, TFILEENCODING encoding = FEDEFAULT) {
@@ -164,7 +164,7 @@ TEST_F(TextByName, FailedOpensLeaveTheFileClosed) {
   EXPECT_EQ(result(), io_result::file_not_assigned);
   // An earlier result code opens nothing.
   ASSIGN(f, path("new").c_str());
-  INOUTRES = 7;
+  INOUTRES() = 7;
   REWRITE(f);
   OPENTEXT(f, FMOUTPUT);
   EXPECT_EQ(result(), 7);

@@ -39,7 +39,7 @@ TEST_F(Readln, SkipsThroughTheLineEnd) {
     f.INOUTFUNC(f);
     f.BUFPOS = c.start;
     readln_end(f);
-    EXPECT_EQ(INOUTRES, 0) << c.what;
+    EXPECT_EQ(INOUTRES(), 0) << c.what;
     EXPECT_EQ(rest(), c.rest) << c.what;
   }
 }
@@ -48,11 +48,11 @@ TEST_F(Readln, EndOfInputIsNoError) {
   TEXTREC& f = input({u"no line end"});
   f.FLUSHFUNC = testing::count_flush;
   readln_end(f);
-  EXPECT_EQ(INOUTRES, 0);
+  EXPECT_EQ(INOUTRES(), 0);
   EXPECT_EQ(f.BUFPOS, f.BUFEND);
   EXPECT_EQ(device.flushes_at_end, 1);
   readln_end(f);  // nothing left at all
-  EXPECT_EQ(INOUTRES, 0);
+  EXPECT_EQ(INOUTRES(), 0);
   EXPECT_EQ(device.flushes_at_end, 2);
 }
 

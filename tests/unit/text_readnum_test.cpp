@@ -82,11 +82,11 @@ TEST_F(ReadNumber, TokenTable) {
     const std::vector<std::u16string> layouts[] = {
         {c.token + u"\r\n"}, {c.token.substr(0, 1), c.token.substr(1) + u"\r\n"}, {c.token}};
     for (size_t layout = 0; layout < std::size(layouts); ++layout) {
-      INOUTRES = 0;
+      INOUTRES() = 0;
       TEXTREC& f = input({});
       device.input.assign(layouts[layout].begin(), layouts[layout].end());
       EXPECT_EQ(read(f), c.value) << name << " in layout " << layout;
-      EXPECT_EQ(INOUTRES, c.inoutres) << name << " in layout " << layout;
+      EXPECT_EQ(INOUTRES(), c.inoutres) << name << " in layout " << layout;
       if (c.inoutres == 0 && layout < 2) {
         EXPECT_EQ(f.BUFPTR[f.BUFPOS], u'\r') << "the blank after the token stays current";
       }
@@ -131,15 +131,15 @@ TEST_F(ReadNumber, TokensAtEveryDistanceFromTheEndOfTheBuffer) {
     const std::string name(c.token.begin(), c.token.end());
     const std::u16string stream = c.token + u"\t42\r\n" + std::u16string(16, u' ');
     for (size_t cut = 0; cut <= stream.size(); ++cut) {
-      INOUTRES = 0;
+      INOUTRES() = 0;
       TEXTREC& f = input({});
       // A first number fills the buffer, so that the token is met in a buffer that holds it.
       device.input = {u"1" + std::u16string(TEXTRECBUFSIZE - 1 - cut, u' ') + stream.substr(0, cut),
                       stream.substr(cut)};
       EXPECT_EQ(read(f), 1);
       EXPECT_EQ(read(f), c.value) << name << " cut after " << cut;
-      EXPECT_EQ(INOUTRES, c.inoutres) << name << " cut after " << cut;
-      INOUTRES = 0;
+      EXPECT_EQ(INOUTRES(), c.inoutres) << name << " cut after " << cut;
+      INOUTRES() = 0;
       EXPECT_EQ(read(f), 42) << "after " << name << " cut after " << cut;
       EXPECT_EQ(f.BUFPTR[f.BUFPOS], u'\r');
     }
@@ -223,7 +223,7 @@ TEST_F(ReadNumber, EveryPathReadsATokenAsTheGeneralRouteDoesAtEveryBufferPositio
         for (bool general : {false, true}) {
           SCOPED_TRACE(name + (general ? ", the general route" : ", read_text_sint") + ", at " + std::to_string(at) +
                        ", from " + std::to_string(start));
-          INOUTRES = 0;
+          INOUTRES() = 0;
           TEXTREC& f = input({});
           device.input.assign(refills.begin() + 1, refills.end());
           std::copy(refills[0].begin(), refills[0].end(), f.BUFPTR);
@@ -233,10 +233,10 @@ TEST_F(ReadNumber, EveryPathReadsATokenAsTheGeneralRouteDoesAtEveryBufferPositio
           if (general) read_text_sint_general(f, L);
           else read_text_sint(f, L);
           EXPECT_EQ(L, c.value);
-          EXPECT_EQ(INOUTRES, c.inoutres);
+          EXPECT_EQ(INOUTRES(), c.inoutres);
           EXPECT_EQ(consumed(f), at + taken) << "the read stops after the token";
           if (length > TOKEN_LIMIT) continue;
-          INOUTRES = 0;
+          INOUTRES() = 0;
           EXPECT_EQ(read(f), 42) << "the next read goes on from there";
           EXPECT_EQ(f.BUFPTR[f.BUFPOS], u'\r');
         }
@@ -276,7 +276,7 @@ TEST_F(ReadNumber, CtrlZEndsTheInputOnlyWhileItMarksTheEnd) {
   TEXTREC& f = input({u"1  \x1A 5" + std::u16string(16, u' ')});
   EXPECT_EQ(read(f), 1);
   EXPECT_EQ(read(f), 0);
-  EXPECT_EQ(INOUTRES, 0);
+  EXPECT_EQ(INOUTRES(), 0);
   EXPECT_EQ(f.BUFPOS, 3) << "the mark stays current";
   CTRLZMARKSEOF = false;
   EXPECT_EQ(read(f), 5) << "a blank like any other";
@@ -300,7 +300,7 @@ TEST_F(ReadNumber, EndOfInputReadsZeroWithoutError) {
   TEXTREC& f = input({u"\x1A\r\n"});
   EXPECT_EQ(read(f), 0);
   EXPECT_EQ(read(f), 0);
-  EXPECT_EQ(INOUTRES, 0);
+  EXPECT_EQ(INOUTRES(), 0);
   EXPECT_EQ(f.BUFPTR[f.BUFPOS], 26) << "the mark stays current";
 
   TEXTREC& g = input(
@@ -308,21 +308,21 @@ TEST_F(ReadNumber, EndOfInputReadsZeroWithoutError) {
        u"7\r\n"});
   EXPECT_EQ(read(g), 5);
   EXPECT_EQ(read(g), 0);
-  EXPECT_EQ(INOUTRES, 0);
+  EXPECT_EQ(INOUTRES(), 0);
 
   TEXTREC& h = input({});
   EXPECT_EQ(read(h), 0);
-  EXPECT_EQ(INOUTRES, 0);
+  EXPECT_EQ(INOUTRES(), 0);
 }
 
 TEST_F(ReadNumber, ALongTokenIsTakenIn255UnitPieces) {
   TEXTREC& f = input({repeat(u'1', 200), repeat(u'1', 100) + u" "});
   EXPECT_EQ(read(f), 0);
-  EXPECT_EQ(INOUTRES, io_result::invalid_numeric_format);
-  INOUTRES = 0;
+  EXPECT_EQ(INOUTRES(), io_result::invalid_numeric_format);
+  INOUTRES() = 0;
   EXPECT_EQ(read(f), 0);  // the other 45 ones, still too large
-  EXPECT_EQ(INOUTRES, io_result::invalid_numeric_format);
-  INOUTRES = 0;
+  EXPECT_EQ(INOUTRES(), io_result::invalid_numeric_format);
+  INOUTRES() = 0;
   TEXTREC& g = input({u"0000000000" + repeat(u'0', 245) + u"42 "});
   EXPECT_EQ(read(g), 0);  // 255 zeros
   EXPECT_EQ(read(g), 42);

@@ -195,7 +195,7 @@ TEST_F(TextWrite, ASurrogatePairIsNeverSplitBetweenTransfers) {
   std::string expected(255, 'q');
   expected += "\xF0\x9F\x98\x80z";
   EXPECT_EQ(file_content(), expected);
-  EXPECT_EQ(INOUTRES, 0);
+  EXPECT_EQ(INOUTRES(), 0);
 }
 
 TEST_F(TextWrite, CloseHandsOverTheBufferAndEmptiesTheRecord) {

@@ -16,14 +16,14 @@ namespace {
 class Untyped : public testing::NamedFileTest {
  protected:
   void TearDown() override {
-    INOUTRES = 0;
+    INOUTRES() = 0;
     if (f.MODE != FMCLOSED && f.MODE != 0) CLOSE(f);
     NamedFileTest::TearDown();
   }
   // The result code of what the call left, cleared for the next.
   static uint16_t result() {
-    uint16_t r = INOUTRES;
-    INOUTRES = 0;
+    uint16_t r = INOUTRES();
+    INOUTRES() = 0;
     return r;
   }
   void open(const std::string& name, int32_t record_size) {
@@ -113,7 +113,7 @@ TEST_F(Untyped, OperationsCheckTheMode) {
 
 TEST_F(Untyped, AnEarlierResultCodeStopsEveryOperation) {
   make("f", "abcd");
-  INOUTRES = 7;
+  INOUTRES() = 7;
   ASSIGN(f, path("f").c_str());
   RESET(f, 1);
   EXPECT_EQ(f.MODE, 0);

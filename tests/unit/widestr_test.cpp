@@ -121,14 +121,14 @@ TEST_P(ConversionFailure, TextWrittenThroughAFailedConversionIsAnError) {
   TEXTREC& f = output();
   // Text beyond ASCII, which only the code page converts (ASCII is itself in every code page).
   write_text_shortstr(0, f, "Didesnis: \xE9");
-  EXPECT_EQ(INOUTRES, ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(INOUTRES(), ERROR_NOT_ENOUGH_MEMORY);
   EXPECT_EQ(pending(), u"");
 }
 
 TEST_P(ConversionFailure, CharacterWrittenThroughAFailedConversionIsAnError) {
   TEXTREC& f = output();
   write_text_char(0, f, '\xC4');
-  EXPECT_EQ(INOUTRES, ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(INOUTRES(), ERROR_NOT_ENOUGH_MEMORY);
   EXPECT_EQ(pending(), u"") << "no replacement character stands in for it";
 }
 
@@ -136,14 +136,14 @@ TEST_P(ConversionFailure, NarrowedTextOfAFailedConversionIsEmptyAndAnError) {
   std::string narrow = "stale";
   WIDESTRINGMANAGER.WIDE2ANSIMOVEPROC(u"12\u0105", narrow, 3);
   EXPECT_EQ(narrow, "");
-  EXPECT_EQ(INOUTRES, ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(INOUTRES(), ERROR_NOT_ENOUGH_MEMORY);
 }
 
 TEST_P(ConversionFailure, AnEarlierErrorStands) {
-  INOUTRES = io_result::drive_not_ready;
+  INOUTRES() = io_result::drive_not_ready;
   std::string narrow;
   WIDESTRINGMANAGER.WIDE2ANSIMOVEPROC(u"12", narrow, 2);
-  EXPECT_EQ(INOUTRES, io_result::drive_not_ready);
+  EXPECT_EQ(INOUTRES(), io_result::drive_not_ready);
 }
 
 INSTANTIATE_TEST_SUITE_P(SizingOrConverting, ConversionFailure, ::testing::Values(1, 2));
@@ -163,7 +163,7 @@ TEST_F(TextFileTest, EightBitReadOfAFailedConversionIsAnError) {
   const int32_t got = DO_READ_TEXT(os_handle_value(r), units, 256, FE8BIT);
   MULTIBYTETOWIDECHAR = real_multibyte;
   EXPECT_EQ(got, 0);
-  EXPECT_EQ(INOUTRES, ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(INOUTRES(), ERROR_NOT_ENOUGH_MEMORY);
   CloseHandle(r);
   CloseHandle(w);
 }
