@@ -18,6 +18,7 @@ BOOL WINAPI CloseHandle(HANDLE hObject) {
   int fd = fd_of(hObject);
   if (fd >= 0) {
     forget_console_input(fd);
+    forget_standard_stat(fd);
     release_share_lock(fd);
   }
   if (close(fd) != 0 && errno != EINTR) return fail_from_errno();

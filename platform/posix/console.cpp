@@ -1,5 +1,6 @@
 // The console as the terminal: console modes, wide text written to and read from a tty, its screen buffer.
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -38,9 +39,17 @@ std::unordered_map<int, PendingInput> pending;
 
 // The descriptor of a handle that is a console, that is a terminal (one that has hung up answers
 // EIO, and still is); else -1 with error 6.
+constexpr unsigned memory_devices = 1;
+
 int console_fd(HANDLE handle) {
   int fd = fd_of(handle);
-  if (fd < 0 || (!isatty(fd) && errno != EIO)) {
+  StandardStat kept;
+  // A terminal is a character device, and none of the memory devices (major 1: null, zero,
+  // random, ...): a standard handle that GetStdHandle saw as anything else needs no question to
+  // the terminal.
+  const bool no_terminal = take_standard_stat(fd, StandardQuestion::terminal, kept) &&
+                           (!S_ISCHR(kept.mode) || major(kept.device) == memory_devices);
+  if (fd < 0 || no_terminal || (!isatty(fd) && errno != EIO)) {
     fail_with(ERROR_INVALID_HANDLE);
     return -1;
   }

@@ -166,15 +166,18 @@ HANDLE open_file(const char* given, DWORD access, DWORD share_mode, const SECURI
 
 }  // namespace
 
-// Emulates GetFileType by fstat: character devices are CHAR, files, directories and block devices
-// DISK, FIFOs and sockets PIPE. Nothing is left out.
+// Emulates GetFileType by fstat (the one GetStdHandle made, for a standard handle's first): character devices are CHAR,
+// files, directories and block devices DISK, FIFOs and sockets PIPE. Nothing is left out.
 DWORD WINAPI GetFileType(HANDLE hFile) {
   if (DWORD e = injected_error(Call::GetFileType)) {
     fail_with(e);
     return FILE_TYPE_UNKNOWN;
   }
+  const int fd = fd_of(hFile);
   struct stat st;
-  if (fstat(fd_of(hFile), &st) != 0) {
+  StandardStat kept;
+  if (take_standard_stat(fd, StandardQuestion::kind, kept)) st.st_mode = kept.mode;
+  else if (fstat(fd, &st) != 0) {
     fail_from_errno();
     return FILE_TYPE_UNKNOWN;
   }

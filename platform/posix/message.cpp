@@ -81,13 +81,20 @@ struct Descriptor {
 
 enum class Directory { usable, absent, refused };
 
-// Opens the directory `name` under `parent` without following a link, and keeps it only when this
-// user owns it and nobody else may enter or write it.
+// This process's user, asked once: the runtime never changes it.
+uid_t own_user() {
+  static const uid_t user = geteuid();
+  return user;
+}
+
+// Opens the directory `name` under `parent` (a path from the working directory for AT_FDCWD)
+// without following a link at its last level, and keeps it only when this user owns it and
+// nobody else may enter or write it.
 Directory open_private(int parent, const char* name, int& fd) {
   fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? Directory::absent : Directory::refused;
   struct stat st;
-  if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+  if (fstat(fd, &st) != 0 || st.st_uid != own_user() || (st.st_mode & 077) != 0) {
     close(fd);
     fd = -1;
     return Directory::refused;
@@ -96,16 +103,15 @@ Directory open_private(int parent, const char* name, int& fd) {
 }
 
 // The listeners' directory: $XDG_RUNTIME_DIR/paramlab/windows, else /tmp/paramlab-UID/windows,
-// each of its own levels checked.
+// each of its own levels checked. The base is taken as its path says, links and all, so the
+// user's own level is opened through it in the same call.
 Directory open_windows(int& fd) {
   fd = -1;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string base = runtime && runtime[0] == '/' ? runtime : "/tmp";
-  std::string own = runtime && runtime[0] == '/' ? "paramlab" : "paramlab-" + std::to_string(geteuid());
-  Descriptor root(open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (root.fd < 0) return errno == ENOENT ? Directory::absent : Directory::refused;
+  std::string own = runtime && runtime[0] == '/' ? std::string(runtime) + "/paramlab"
+                                                 : "/tmp/paramlab-" + std::to_string(own_user());
   int level;
-  Directory found = open_private(root.fd, own.c_str(), level);
+  Directory found = open_private(AT_FDCWD, own.c_str(), level);
   if (found != Directory::usable) return found;
   Descriptor hold(level);
   return open_private(level, "windows", fd);
@@ -181,7 +187,7 @@ Delivery deliver(int directory, uint32_t handle, const uint32_t (&words)[6], int
   }
   ucred credentials{};
   socklen_t size = sizeof credentials;
-  if (getsockopt(peer.fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || credentials.uid != geteuid())
+  if (getsockopt(peer.fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || credentials.uid != own_user())
     return Delivery::unreachable;
   unsigned char request[24];
   for (int i = 0; i < 6; ++i) put_word(request + 4 * i, words[i]);

@@ -1,9 +1,11 @@
 // The process: standard handles, the exit, the executable's path, the command line, the start-up record.
-#include <fcntl.h>
+#include <pthread.h>
 #include <sys/auxv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -14,6 +16,7 @@
 #include "handles.h"
 #include "inject.h"
 #include "posix_error.h"
+#include "process_ids.h"
 #include "utf8.h"
 
 #if defined(__has_feature)
@@ -58,7 +61,7 @@ void keep_arguments(int argc, char** argv, char**) {
 
 // The path of the running executable. /proc/self/exe names the file the kernel started; without
 // /proc, the name the process was started by, made absolute against the directory it started in.
-ssize_t executable_path(char (&path)[PATH_MAX]) {
+ssize_t read_executable_path(char (&path)[PATH_MAX]) {
   ssize_t length = readlink("/proc/self/exe", path, sizeof path);
   if (length >= 0) return length;
   const int error = errno;
@@ -80,10 +83,72 @@ ssize_t executable_path(char (&path)[PATH_MAX]) {
   return static_cast<ssize_t>(held + n);
 }
 
+// The same, read when it is first asked for and kept: the file the process runs stays the one it
+// started as. A failure is kept with its error number.
+ssize_t executable_path(char (&path)[PATH_MAX]) {
+  struct Kept {
+    char path[PATH_MAX];
+    ssize_t length;
+    int error;
+  };
+  static const Kept kept = [] {
+    Kept k{};
+    k.length = read_executable_path(k.path);
+    k.error = k.length < 0 ? errno : 0;
+    return k;
+  }();
+  if (kept.length < 0) {
+    errno = kept.error;
+    return -1;
+  }
+  std::memcpy(path, kept.path, static_cast<size_t>(kept.length));
+  return kept.length;
+}
+
 }  // namespace
 
+namespace {
+
+// Per standard descriptor: what was kept, and for which questions it still stands.
+struct Kept {
+  std::atomic<mode_t> mode{0};
+  std::atomic<dev_t> device{0};
+  std::atomic<bool> for_kind{false};
+  std::atomic<bool> for_terminal{false};
+};
+Kept kept_stats[3];
+
+}  // namespace
+
+namespace posix_layer {
+
+void keep_standard_stat(int fd, const struct stat& st) {
+  if (fd < 0 || fd > 2) return;
+  kept_stats[fd].mode.store(st.st_mode);
+  kept_stats[fd].device.store(st.st_rdev);
+  kept_stats[fd].for_kind.store(true);
+  kept_stats[fd].for_terminal.store(true);
+}
+
+bool take_standard_stat(int fd, StandardQuestion question, StandardStat& taken) {
+  if (fd < 0 || fd > 2) return false;
+  Kept& kept = kept_stats[fd];
+  if (!(question == StandardQuestion::kind ? kept.for_kind : kept.for_terminal).exchange(false)) return false;
+  taken = {kept.mode.load(), kept.device.load()};
+  return true;
+}
+
+void forget_standard_stat(int fd) {
+  if (fd < 0 || fd > 2) return;
+  kept_stats[fd].for_kind.store(false);
+  kept_stats[fd].for_terminal.store(false);
+}
+
+}  // namespace posix_layer
+
 // Emulates GetStdHandle: the handles of descriptors 0, 1 and 2, null when that descriptor is not
-// open (as for a process started without it). Leaves out SetStdHandle's replacements.
+// open (as for a process started without it). Its fstat is kept for the first questions about the
+// handle (keep_standard_stat). Leaves out SetStdHandle's replacements.
 HANDLE WINAPI GetStdHandle(DWORD nStdHandle) {
   int fd;
   switch (nStdHandle) {
@@ -92,7 +157,12 @@ HANDLE WINAPI GetStdHandle(DWORD nStdHandle) {
     case STD_ERROR_HANDLE: fd = STDERR_FILENO; break;
     default: fail_with(ERROR_INVALID_HANDLE); return INVALID_HANDLE_VALUE;
   }
-  if (fcntl(fd, F_GETFD) == -1) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    forget_standard_stat(fd);
+    return nullptr;
+  }
+  keep_standard_stat(fd, st);
   return handle_of(fd);
 }
 
@@ -193,8 +263,42 @@ VOID WINAPI GetStartupInfoA(LPSTARTUPINFOA lpStartupInfo) { fill_startup_info(lp
 // Emulates GetStartupInfoW as GetStartupInfoA does; leaves out what it does.
 VOID WINAPI GetStartupInfoW(LPSTARTUPINFOW lpStartupInfo) { fill_startup_info(lpStartupInfo); }
 
+namespace {
+
+std::atomic<pid_t> known_process{0};
+thread_local pid_t known_thread = 0;
+
+// A fork's child is another process, whose one thread is another thread.
+void forget_ids_in_child() {
+  known_process.store(0);
+  known_thread = 0;
+}
+
+// Ids are kept only while the fork handler can forget them.
+bool ids_kept() {
+  static const bool watching_forks = pthread_atfork(nullptr, nullptr, forget_ids_in_child) == 0;
+  return watching_forks;
+}
+
+}  // namespace
+
+pid_t posix_layer::process_id() {
+  pid_t id = known_process.load();
+  if (id != 0) return id;
+  id = getpid();
+  if (ids_kept()) known_process.store(id);
+  return id;
+}
+
+pid_t posix_layer::thread_id() {
+  if (known_thread != 0) return known_thread;
+  const pid_t id = gettid();
+  if (ids_kept()) known_thread = id;
+  return id;
+}
+
 // Emulates GetCurrentProcessId: the process id. Nothing is left out.
-DWORD WINAPI GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
+DWORD WINAPI GetCurrentProcessId() { return static_cast<DWORD>(process_id()); }
 
 // Emulates GetCurrentThreadId: the kernel's id of the calling thread. Nothing is left out.
-DWORD WINAPI GetCurrentThreadId() { return static_cast<DWORD>(gettid()); }
+DWORD WINAPI GetCurrentThreadId() { return static_cast<DWORD>(thread_id()); }

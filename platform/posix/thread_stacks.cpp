@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <new>
 
+#include "process_ids.h"
 #include "thread_faults.h"
 
 namespace posix_layer {
@@ -64,9 +65,8 @@ struct ThreadStacksRelease {
       stack_t off{};
       off.ss_flags = SS_DISABLE;
       sigaltstack(&off, nullptr);
-      munmap(t.signal_stack, signal_stack_size);
     }
-    if (t.spare_stack) munmap(t.spare_stack, t.spare_size);
+    if (t.spare_stack) munmap(static_cast<char*>(t.spare_stack) - signal_stack_size, signal_stack_size + t.spare_size);
     t = ThreadStacks{};
   }
 };
@@ -80,23 +80,21 @@ void prepare_thread_faults(const void* anchor) {
   (void)release;
   t.stack_anchor = reinterpret_cast<uintptr_t>(anchor);
   // The first thread's stack is not one the thread library made (asking it would read /proc).
-  if (getpid() == gettid()) {
+  if (process_id() == thread_id()) {
     first_thread_bounds(t, t.stack_anchor);
   } else {
     started_thread_bounds(t, t.stack_anchor);
   }
-  void* spare = mmap(nullptr, spare_stack_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (spare != MAP_FAILED) t.spare_stack = spare, t.spare_size = spare_stack_size;
-  void* signal_stack = mmap(nullptr, signal_stack_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (signal_stack == MAP_FAILED) return;
+  // One mapping holds both: the signal stack at its bottom, the spare stack above it.
+  void* both = mmap(nullptr, signal_stack_size + spare_stack_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                    -1, 0);
+  if (both == MAP_FAILED) return;
+  t.spare_stack = static_cast<char*>(both) + signal_stack_size;
+  t.spare_size = spare_stack_size;
   stack_t stack{};
-  stack.ss_sp = signal_stack;
+  stack.ss_sp = both;
   stack.ss_size = signal_stack_size;
-  if (sigaltstack(&stack, nullptr) == 0) {
-    t.signal_stack = signal_stack;
-  } else {
-    munmap(signal_stack, signal_stack_size);
-  }
+  if (sigaltstack(&stack, nullptr) == 0) t.signal_stack = both;
 }
 
 bool is_stack_overflow(uintptr_t address, uintptr_t sp) {

@@ -52,11 +52,12 @@ bool console_output(uint32_t H) {
 }
 bool console_input(uint32_t H) { return H == STDINPUTHANDLE && STDINPUTISCONSOLE; }
 
-// Whether a handle can move back, asked of the system once per handle rather than at every read.
-// A handle names one object from its opening to its closing, and the runtime closes handles only
-// through DO_CLOSE, which forgets the kind before the value can name another object. A value off
-// the table (not a multiple of 4, or too large) is asked about at every read.
-enum : uint8_t { KIND_UNKNOWN = 0, KIND_STREAM = 1, KIND_SEEKABLE = 2 };
+// What kind of object a handle names (a device, a stream that cannot move back, or a file that
+// can), asked of the system once per handle rather than at every read, open and close. A handle
+// names one object from its opening to its closing, and the runtime closes handles only through
+// DO_CLOSE, which forgets the kind before the value can name another object. A value off the
+// table (not a multiple of 4, or too large) is asked about each time.
+enum : uint8_t { KIND_UNKNOWN = 0, KIND_STREAM = 1, KIND_SEEKABLE = 2, KIND_DEVICE = 3 };
 constexpr uint32_t KNOWN_HANDLES = 1024;
 std::atomic<uint8_t> known_kinds[KNOWN_HANDLES];
 
@@ -64,16 +65,20 @@ std::atomic<uint8_t>* kind_slot(uint32_t H) {
   return H % 4 == 0 && H / 4 < KNOWN_HANDLES ? &known_kinds[H / 4] : nullptr;
 }
 
-bool is_seekable(uint32_t H) {
+uint8_t kind_of(uint32_t H) {
   std::atomic<uint8_t>* slot = kind_slot(H);
   if (slot) {
-    if (uint8_t kind = slot->load()) return kind == KIND_SEEKABLE;
+    if (uint8_t kind = slot->load()) return kind;
   }
-  DWORD type = GetFileType(os_handle(H));
+  const DWORD type = GetFileType(os_handle(H));
   // A failed question is asked again next time.
-  if (slot && type != FILE_TYPE_UNKNOWN) slot->store(type == FILE_TYPE_DISK ? KIND_SEEKABLE : KIND_STREAM);
-  return type == FILE_TYPE_DISK;
+  if (type == FILE_TYPE_UNKNOWN) return KIND_UNKNOWN;
+  const uint8_t kind = type == FILE_TYPE_DISK ? KIND_SEEKABLE : type == FILE_TYPE_CHAR ? KIND_DEVICE : KIND_STREAM;
+  if (slot) slot->store(kind);
+  return kind;
 }
+
+bool is_seekable(uint32_t H) { return kind_of(H) == KIND_SEEKABLE; }
 
 void forget_kind(uint32_t H) {
   if (std::atomic<uint8_t>* slot = kind_slot(H)) slot->store(KIND_UNKNOWN);
@@ -339,7 +344,7 @@ int32_t DO_READ_TEXT(uint32_t H, char16_t* ADDR, int32_t LEN, TFILEENCODING ENCO
   }
 }
 
-bool DO_ISDEVICE(uint32_t HANDLE) { return GetFileType(os_handle(HANDLE)) == FILE_TYPE_CHAR; }
+bool DO_ISDEVICE(uint32_t HANDLE) { return kind_of(HANDLE) == KIND_DEVICE; }
 
 void DO_CLOSE(uint32_t H) {
   if (!DO_ISDEVICE(H)) close_handle(H);

@@ -2,6 +2,7 @@
 #include "widestr.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "error_numbers.h"
 #include "osapi.h"
@@ -12,15 +13,51 @@ namespace paramlab {
 
 namespace {
 
-char16_t* allocate_units(const char16_t* units, int32_t count) {
-  if (count <= 0) return nullptr;
-  BSTR p = SysAllocStringLen(os_wide(units), static_cast<UINT>(count));
-  if (!p) HANDLEERROR(run_error::heap_overflow);  // the system cannot hold the string
-  return reinterpret_cast<char16_t*>(p);
+// The system's string storage is bound by the first wide string that needs it, not at start-up:
+// a run that makes none never loads its library. A library or a function that cannot be had is
+// storage that holds nothing: the allocation fails as it would for want of room. Threads that
+// bind at once each load the library (one more reference) and store the same functions.
+using AllocateStrings = decltype(&SysAllocStringLen);
+using ReleaseStrings = decltype(&SysFreeString);
+std::atomic<AllocateStrings> allocate_strings{nullptr};
+std::atomic<ReleaseStrings> release_strings{nullptr};
+
+AllocateStrings string_storage() {
+  if (AllocateStrings bound = allocate_strings.load(std::memory_order_acquire)) return bound;
+  const DWORD error = GetLastError();  // a caller may be about to fetch the error of its own call
+  AllocateStrings allocate = nullptr;
+  if (HMODULE library = LoadLibraryA("oleaut32.dll")) {
+    allocate = reinterpret_cast<AllocateStrings>(reinterpret_cast<void*>(GetProcAddress(library, "SysAllocStringLen")));
+    auto release = reinterpret_cast<ReleaseStrings>(reinterpret_cast<void*>(GetProcAddress(library, "SysFreeString")));
+    if (allocate && release) {
+      release_strings.store(release, std::memory_order_relaxed);
+      allocate_strings.store(allocate, std::memory_order_release);
+    } else {
+      allocate = nullptr;
+      FreeLibrary(library);
+    }
+  }
+  SetLastError(error);
+  return allocate;
 }
 
+// count units in new storage (copied from units, zeros when it is null), or null when the system
+// cannot hold them.
+char16_t* try_allocate_units(const char16_t* units, int32_t count) {
+  AllocateStrings allocate = string_storage();
+  return allocate ? reinterpret_cast<char16_t*>(allocate(os_wide(units), static_cast<UINT>(count))) : nullptr;
+}
+
+char16_t* allocate_units(const char16_t* units, int32_t count) {
+  if (count <= 0) return nullptr;
+  char16_t* p = try_allocate_units(units, count);
+  if (!p) HANDLEERROR(run_error::heap_overflow);  // the system cannot hold the string
+  return p;
+}
+
+// Only storage that was bound holds strings to release.
 void release_units(char16_t* p) {
-  if (p) SysFreeString(reinterpret_cast<BSTR>(p));
+  if (p) release_strings.load(std::memory_order_relaxed)(reinterpret_cast<BSTR>(p));
 }
 
 }  // namespace
@@ -51,7 +88,7 @@ bool WideString::try_set_length(int32_t count) {
   if (count == len_) return true;
   char16_t* p = nullptr;
   if (count > 0) {
-    p = reinterpret_cast<char16_t*>(SysAllocStringLen(nullptr, static_cast<UINT>(count)));
+    p = try_allocate_units(nullptr, count);
     if (!p) return false;
     if (data_) std::copy(data_, data_ + std::min(count, len_), p);
   }

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 
 #include "error_numbers.h"
@@ -65,6 +67,38 @@ TEST(LinuxWrites, FailedOutputIsNeverASuccess) {
   // Without a standard output the flush at exit fails, which is no success either.
   EXPECT_EQ(test::run_redirected(linux_platform().child("noline"), InputFrom::dev_null(), OutputTo::closed()).exit_code,
             io_result::disk_write_error);
+}
+
+// Start-up asks the system about each standard handle once (GetStdHandle's fstat serves the first
+// GetFileType and the first terminal test), and a handle that is no terminal, the memory devices
+// among them, is never asked about a terminal's state.
+TEST(LinuxStartUp, EachStandardHandleIsAskedAboutOnce) {
+  TempFile log("stepwise.calls");
+  test::Command traced = linux_platform().command("stepwise");
+  // The leak check of a checked build cannot run under a tracer.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  traced.argv.insert(traced.argv.begin(),
+                     {"strace", "-f", "-qq", "-o", log.path(), "-e", "trace=fstat,newfstatat,statx,fcntl,ioctl", "-E",
+                      std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0", "--"});
+  test::RunResult r = test::run_redirected(traced, InputFrom::dev_null(), OutputTo::pipe());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "3 4 5\r\n5 14 5\r\n7 26 5\r\n");
+  std::map<std::string, int> calls;  // "fstat 0", "fcntl 1", "ioctl 2", ...
+  const std::regex call(R"((?:^|\s)(fstat|newfstatat|statx|fcntl|ioctl)\((\d+),)");
+  std::istringstream lines(log.read());
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (!std::regex_search(line, m, call)) continue;
+    const std::string kind = m[1] == "fcntl" || m[1] == "ioctl" ? m[1].str() : "fstat";
+    calls[kind + " " + m[2].str()] += 1;
+  }
+  for (const char* fd : {"0", "1", "2"}) {
+    SCOPED_TRACE(fd);
+    EXPECT_EQ(calls[std::string("fstat ") + fd], 1);
+    EXPECT_EQ(calls[std::string("fcntl ") + fd], 0);
+  }
+  EXPECT_EQ(calls["ioctl 0"], 0);  // /dev/null
+  EXPECT_EQ(calls["ioctl 1"], 0);  // a pipe
 }
 
 // Symbol address ranges of an executable, read with nm.
