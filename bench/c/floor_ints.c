@@ -1,6 +1,5 @@
 /* C baseline, the floor of a 256-character buffer: the same digits, written 256 bytes at a time. */
 #include <string.h>
-#include <unistd.h>
 
 #include "../numbers.h"
 #include "binary.h"
@@ -12,7 +11,7 @@ static size_t used;
 static int flush_buffer(void) {
   size_t done = 0;
   while (done < used) {
-    ssize_t n = write(1, buffer + done, used - done);
+    long long n = bare_write(buffer + done, used - done);
     if (n < 0) return 1;
     done += (size_t)n;
   }

@@ -1,18 +1,17 @@
 /* C baseline, the reading floor of a 256-character buffer: the same integers parsed by hand from
    reads of 256 bytes each, and their sum printed. */
 #include <stdio.h>
-#include <unistd.h>
 
 #include "../numbers.h"
 #include "binary.h"
 
 static unsigned char buffer[256];
-static ssize_t position, filled;
+static long long position, filled;
 
 /* The next byte of the input, or -1 at its end. */
 static int next_byte(void) {
   if (position == filled) {
-    filled = read(0, buffer, sizeof buffer);
+    filled = bare_read(buffer, sizeof buffer);
     position = 0;
     if (filled <= 0) {
       filled = 0;

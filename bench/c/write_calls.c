@@ -1,7 +1,6 @@
 /* C reference: only the write() calls of the writing floor, 256 bytes each and as many bytes in
    all, with nothing formatted: what the transfers of that design cost by themselves. */
 #include <string.h>
-#include <unistd.h>
 
 #include "../numbers.h"
 #include "binary.h"
@@ -27,7 +26,7 @@ static unsigned long long output_bytes(void) {
 
 static int write_all(const char* data, size_t size) {
   while (size > 0) {
-    ssize_t n = write(1, data, size);
+    long long n = bare_write(data, size);
     if (n < 0) return 1;
     data += n;
     size -= (size_t)n;
