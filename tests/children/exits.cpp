@@ -122,6 +122,12 @@ extern "C" void program_main() {
     io_check();
     readln_end(get_input());
     io_check();
+  } else if (is("widestring")) {
+    // The run's first wide string: the system's string storage is loaded here.
+    write_text_widestr(0, out, WideString(u"wide", 4));
+    io_check();
+    writeln_end(out);
+    io_check();
   } else if (is("skipline")) {
     readln_end(get_input());
     io_check();

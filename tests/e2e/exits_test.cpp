@@ -137,6 +137,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, Aarch64Child, ::testing::ValuesIn(child_cases())
 TEST(LinuxReport, TwentyFramesOnAConsole) { twenty_frames_on_a_console(linux_platform()); }
 TEST(WindowsReport, TwentyFramesOnAConsole) { twenty_frames_on_a_console(windows_platform()); }
 TEST(Aarch64Report, TwentyFramesOnAConsole) { twenty_frames_on_a_console(aarch64_platform()); }
+// The system's string storage is loaded by the run's first wide string, not at start-up: a run
+// that can load it writes the string, and one that cannot ends as a failed allocation would.
+void wide_string_written(const Platform& p) {
+  test::RunResult r = test::run_redirected(p.child("widestring"), InputFrom::dev_null(), OutputTo::pipe());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "wide\r\n");
+}
+TEST(LinuxWideStringStorage, IsLoadedByTheFirstWideString) { wide_string_written(linux_platform()); }
+TEST(WindowsWideStringStorage, IsLoadedByTheFirstWideString) { wide_string_written(windows_platform()); }
+TEST(WindowsWideStringStorage, ThatCannotBeLoadedIsAFailedAllocation) {
+  test::Command run = windows_platform().child("widestring");
+  run.env.push_back({"WINEDLLOVERRIDES", "oleaut32=d"});
+  test::RunResult r = test::run_redirected(run, InputFrom::dev_null(), OutputTo::pipe());
+  EXPECT_EQ(r.exit_code, run_error::heap_overflow) << test::printable(r.out);
+  EXPECT_EQ(r.out.rfind("Runtime error 203 at $", 0), 0u) << test::printable(r.out);
+}
+
 TEST(LinuxReport, SameReportEveryRun) { same_report_every_run(linux_platform()); }
 TEST(WindowsReport, SameReportEveryRun) { same_report_every_run(windows_platform()); }
 TEST(Aarch64Report, SameReportEveryRun) { same_report_every_run(aarch64_platform()); }
