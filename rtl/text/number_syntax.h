@@ -37,8 +37,7 @@ inline int32_t plain_decimal(const char16_t* units, int32_t count, int32_t& valu
   return static_cast<int32_t>(unit - units);
 }
 
-// plain_decimal_in_buffer near the end of the buffer, where a bound is tested at every digit: out
-// of line, so that the common case keeps its registers.
+// plain_decimal_in_buffer near the end of the buffer, where a bound is tested at every digit.
 inline int32_t plain_decimal_near_end(const char16_t* token, int32_t available, int32_t& value) {
   int32_t read = 0;
   const int32_t length = plain_decimal(token, available, read);
