@@ -17,6 +17,10 @@
 
 using namespace posix_layer;
 
+namespace posix_layer {
+std::atomic<bool> fault_taken{false};
+}  // namespace posix_layer
+
 namespace {
 
 // Atomic, so that the signal handler may read it.
@@ -84,6 +88,7 @@ void fault_handler(int signal, siginfo_t* info, void* raw) {
   // on where it faulted could fault again and again, until no report could be written.
   const bool move_stack = record.ExceptionCode == STATUS_STACK_OVERFLOW || !thread_stacks.stack_high;
 
+  fault_taken.store(true);
   EXCEPTION_POINTERS pointers{&record, &context};
   LONG result = filter(&pointers);
   if (result == EXCEPTION_CONTINUE_EXECUTION) {

@@ -7,10 +7,12 @@
 // reads and writes itself.
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -20,9 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
-#include <string>
-#include <vector>
 
 #include "posix_error.h"
 
@@ -45,7 +46,11 @@ struct Waiting {
   std::mutex mutex;
   bool started = false;
   Clock::time_point deadline;
-  std::vector<uint32_t> silent;  // listeners that did not answer in time
+  // Listeners that did not answer in time, in a fixed table: the exit after a fault's report
+  // sends these messages too, and must not allocate (the allocator's lock may be held). One
+  // silent listener past the table's end may be asked again, still within all_answers_time.
+  uint32_t silent[64];
+  size_t silent_count = 0;
 };
 Waiting waiting;
 
@@ -58,14 +63,15 @@ Clock::duration wait_allowed(uint32_t handle) {
     waiting.started = true;
     waiting.deadline = now + all_answers_time;
   }
-  if (std::find(waiting.silent.begin(), waiting.silent.end(), handle) != waiting.silent.end())
-    return Clock::duration::zero();
+  const uint32_t* silent_begin = waiting.silent;
+  const uint32_t* silent_end = silent_begin + waiting.silent_count;
+  if (std::find(silent_begin, silent_end, handle) != silent_end) return Clock::duration::zero();
   return std::clamp<Clock::duration>(waiting.deadline - now, Clock::duration::zero(), answer_time);
 }
 
 void mark_silent(uint32_t handle) {
   std::lock_guard<std::mutex> guard(waiting.mutex);
-  waiting.silent.push_back(handle);
+  if (waiting.silent_count < std::size(waiting.silent)) waiting.silent[waiting.silent_count++] = handle;
 }
 
 // A descriptor closed when it goes out of scope.
@@ -108,10 +114,14 @@ Directory open_private(int parent, const char* name, int& fd) {
 Directory open_windows(int& fd) {
   fd = -1;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string own = runtime && runtime[0] == '/' ? std::string(runtime) + "/paramlab"
-                                                 : "/tmp/paramlab-" + std::to_string(own_user());
+  // The path is made on the stack: nothing of the hand-off allocates (see the silent table).
+  char own[PATH_MAX];
+  int length = runtime && runtime[0] == '/'
+                   ? std::snprintf(own, sizeof own, "%s/paramlab", runtime)
+                   : std::snprintf(own, sizeof own, "/tmp/paramlab-%u", static_cast<unsigned>(own_user()));
+  if (length < 0 || static_cast<size_t>(length) >= sizeof own) return Directory::refused;
   int level;
-  Directory found = open_private(AT_FDCWD, own.c_str(), level);
+  Directory found = open_private(AT_FDCWD, own, level);
   if (found != Directory::usable) return found;
   Descriptor hold(level);
   return open_private(level, "windows", fd);
@@ -130,21 +140,35 @@ bool handle_of_name(const char* name, uint32_t& handle) {
   return true;
 }
 
-// The handles of the sockets in the directory, in ascending order.
-std::vector<uint32_t> listeners(int directory) {
-  std::vector<uint32_t> handles;
-  DIR* listing = fdopendir(dup(directory));
-  if (!listing) return handles;
-  while (dirent* entry = readdir(listing)) {
-    uint32_t handle;
-    struct stat st;
-    if (handle_of_name(entry->d_name, handle) && fstatat(directory, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISSOCK(st.st_mode))
-      handles.push_back(handle);
+// The smallest handle above `after` of a socket in the directory; false when there is none. The
+// directory is read with getdents64 into a buffer on the stack and walked afresh for each handle,
+// in place of a list on the heap: the exit after a fault's report comes here with the allocator's
+// lock perhaps held by the faulting thread (opendir allocates). A directory of listeners is small.
+bool next_listener(int directory, uint64_t after, uint32_t& next) {
+  if (lseek(directory, 0, SEEK_SET) != 0) return false;
+  uint64_t best = UINT64_MAX;
+  alignas(8) char buffer[4096];
+  for (;;) {
+    long got = syscall(SYS_getdents64, directory, buffer, sizeof buffer);
+    if (got <= 0) break;
+    for (long at = 0; at < got;) {
+      // The kernel's record: inode (8), offset (8), record length (2), type (1), the name.
+      unsigned short size;
+      std::memcpy(&size, buffer + at + 16, sizeof size);
+      const char* name = buffer + at + 19;
+      const unsigned char type = static_cast<unsigned char>(buffer[at + 18]);
+      at += size;
+      uint32_t handle;
+      if (!handle_of_name(name, handle) || handle <= after || handle >= best) continue;
+      struct stat st;
+      if ((type == DT_SOCK || type == DT_UNKNOWN) && fstatat(directory, name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISSOCK(st.st_mode))
+        best = handle;
+    }
   }
-  closedir(listing);
-  std::sort(handles.begin(), handles.end());
-  return handles;
+  if (best == UINT64_MAX) return false;
+  next = static_cast<uint32_t>(best);
+  return true;
 }
 
 enum class Delivery { answered, unreachable, not_answered };
@@ -238,7 +262,8 @@ LONG WINAPI BroadcastSystemMessageA(DWORD flags, LPDWORD lpInfo, UINT Msg, WPARA
   }
   Descriptor hold(directory);
   const uint32_t words[6] = {Msg, w, l, GetCurrentProcessId(), GetCurrentThreadId(), kind_broadcast_query};
-  for (uint32_t handle : listeners(directory)) {
+  uint32_t handle = 0;
+  for (uint64_t after = 0; next_listener(directory, after, handle); after = handle) {
     int32_t result = 0;
     if (deliver(directory, handle, words, result) == Delivery::answered && (flags & BSF_QUERY) &&
         result == BROADCAST_QUERY_DENY)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "posix_error.h"
+#include "thread_faults.h"
 
 namespace posix_layer {
 
@@ -80,7 +81,18 @@ Screen screen;
 }  // namespace
 
 void screen_show(int fd, std::u16string_view units) {
-  std::lock_guard<std::mutex> hold(screen_lock);
+  // After a fault the terminal is written by its report, perhaps with this lock held by the code
+  // that faulted, or with the allocator's lock held (the cells are made at the first use). The
+  // report's text has then gone to the terminal already; the buffer takes it only when its lock is
+  // free at once and its cells were made before, and is else left as it was. Nothing reads it
+  // after a fault: the exit's hand-off leaves the screen out then. A try-lock in the normal case
+  // would drop the text of a thread that meets another's write, so that case waits as always.
+  std::unique_lock<std::mutex> hold(screen_lock, std::defer_lock);
+  if (fault_taken.load()) {
+    if (!hold.try_lock() || screen.width == 0) return;
+  } else {
+    hold.lock();
+  }
   screen.prepare(fd);
   for (char16_t unit : units) screen.put(unit);
 }
@@ -125,6 +137,7 @@ bool screen_read(int fd, CHAR_INFO* buffer, COORD size, COORD origin, SMALL_RECT
 void screen_reset() {
   std::lock_guard<std::mutex> hold(screen_lock);
   screen = Screen{};
+  fault_taken.store(false);
 }
 
 }  // namespace posix_layer

@@ -26,7 +26,8 @@ void screen_info(int fd, CONSOLE_SCREEN_BUFFER_INFO& info);
 // what was copied. False (87) when nothing of it lies on both.
 bool screen_read(int fd, CHAR_INFO* buffer, COORD size, COORD origin, SMALL_RECT& region);
 
-// Starts the screen afresh (for tests): the next use takes the width anew.
+// Starts the screen afresh (for tests): the next use takes the width anew, and the faults a test
+// made before are forgotten (after a fault screen_show never waits and never makes the cells).
 void screen_reset();
 
 }  // namespace posix_layer

@@ -1,6 +1,7 @@
 // What the fault handling keeps for each thread: its signal stack, its spare stack, its own stack.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -18,6 +19,10 @@ struct ThreadStacks {
   uintptr_t stack_low, stack_high;
 };
 extern constinit thread_local ThreadStacks thread_stacks;
+
+// A fault has reached the filter in this process: what follows is its report, written perhaps with
+// a lock of the layer's or the allocator's held by the interrupted code. Set once, never cleared.
+extern std::atomic<bool> fault_taken;
 
 // Gives the calling thread, once, its signal stack and its spare stack, and notes the bounds of
 // the stack that holds anchor, an address inside it, as the stack whose running out is the

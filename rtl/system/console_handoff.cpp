@@ -1,6 +1,7 @@
 // The exit-time hand-off of the console screen to a listening development environment.
 #include "console_handoff.h"
 
+#include "fault.h"
 #include "osapi.h"
 #include "unicode/unicode.h"
 
@@ -77,7 +78,9 @@ void KORAOUTPUT() {
     if (BroadcastSystemMessage(BSF_QUERY, &RECIPIENTS, MSG_THREAD_QUERY, THREADID, PROCESSID) != 0) return;
     if (BroadcastSystemMessage(BSF_QUERY, &RECIPIENTS, MSG_START_COMMUNICATION, THREADID, start) != 0) return;
   }
-  if (!GETCONSOLETEXT()) return;
+  // The screen's cells need the heap; after a fault the environment gets its queries and no screen,
+  // as from a program without a console, rather than an exit that may wait on the allocator's lock.
+  if (FAULT_TAKEN || !GETCONSOLETEXT()) return;
   HWND listener = reinterpret_cast<HWND>(static_cast<uintptr_t>(STARTCOMMUNICATIONREC.KORAHANDLE));
   SendMessageA(listener, MSG_CONSOLE_INFO, 0, reinterpret_cast<LPARAM>(&CONSOLEINFOREC));
 }

@@ -16,6 +16,9 @@ extern uint8_t EXCEPTERROR[MAXEXCEPTLEVEL];
 extern bool RESETFPU[MAXEXCEPTLEVEL];
 // The stack segment at entry: a fault on another one is not the program's.
 extern uint16_t ENTRYSTACKSEGMENT;
+// A fault was taken: the program may have left the heap broken or its lock held, so the exit
+// that follows its report allocates and releases nothing.
+extern bool FAULT_TAKEN;
 
 // The filter, for the whole run.
 void INSTALL_EXCEPTION_HANDLERS();

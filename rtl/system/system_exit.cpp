@@ -42,7 +42,9 @@ void INTERNALEXIT() {
   // Output that could not be written is a failure, not a success.
   if (flushes_clean && INOUTRES() != 0 && !ERRORADDR) EXITCODE = io_result::disk_write_error;
   KORAOUTPUT();
-  RELEASE_ARGUMENTS();
+  // The process ends in a moment: after a fault, releasing memory into a heap that may be broken,
+  // or whose lock the faulting thread holds, could only fault again or wait for ever.
+  if (!FAULT_TAKEN) RELEASE_ARGUMENTS();
 }
 
 void SYSTEM_EXIT() {

@@ -222,8 +222,11 @@ extern "C" void program_main() {
   initialize_units();
   for (const Case& c : cases) {
     if (ARGC < 2 || std::strcmp(ARGV[1], c.name) != 0) continue;
-    say_procedure("procedure ", c.procedure);
-    say_procedure("caller ", c.caller);
+    // "quiet" after the case: nothing before the fault, whose report is then the first output.
+    if (ARGC < 3 || std::strcmp(ARGV[2], "quiet") != 0) {
+      say_procedure("procedure ", c.procedure);
+      say_procedure("caller ", c.caller);
+    }
     (c.start ? c.start : c.caller)();
   }
   write_text_shortstr(0, get_output(), "no fault");

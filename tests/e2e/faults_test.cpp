@@ -2,11 +2,16 @@
 // fault, and that the output before it arrives.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "error_numbers.h"
 #include "platforms.h"
@@ -210,29 +215,140 @@ void ctrl_c_keeps_its_default(const Platform& p) {
 // stack that runs out inside it with the lock held. The handler and the report allocate nothing
 // and take no lock, so each ends at once in its numbered report (an allocation in either would
 // wait for ever on the lock, or fault again in the broken list).
+void check_allocator_fault(const std::string& out, int exit_code, int number, bool with_head = true) {
+  EXPECT_EQ(exit_code, number) << test::printable(out);
+  std::vector<std::string> lines = split_lines(out);
+  if (with_head) {
+    ASSERT_NE(procedures_named(lines).procedure, 0u) << test::printable(out);
+  }
+  std::vector<Report> reports = parse_reports(lines, with_head ? 2 : 0);
+  ASSERT_EQ(reports.size(), 1u) << test::printable(out);
+  EXPECT_EQ(reports[0].number, number);
+  EXPECT_TRUE(reports[0].has_address_line && reports[0].ends_with_empty_line) << test::printable(out);
+  // The allocator's own code is named from the symbols (where the recursion's stack runs out
+  // depends on what the environment took of it: the allocation, or the release that trims).
+  const std::string& info = reports[0].address_info;
+  EXPECT_TRUE(info.find("malloc") != std::string::npos || info.find("free") != std::string::npos ||
+              info.find("trim") != std::string::npos)
+      << test::printable(out);
+}
+
+const std::pair<const char*, int> allocator_cases[] = {
+    {"heap", run_error::access_violation},
+    {"heap_thread", run_error::access_violation},
+    {"allocating_thread", run_error::stack_overflow},
+};
+
 TEST(LinuxFault, InsideTheAllocator) {
 #if defined(PARAMLAB_SANITIZED)
   GTEST_SKIP() << "the address checker's allocator stands in for the C library's in this build";
 #endif
-  const std::pair<const char*, int> cases[] = {
-      {"heap", run_error::access_violation},
-      {"heap_thread", run_error::access_violation},
-      {"allocating_thread", run_error::stack_overflow},
-  };
-  for (const auto& [name, number] : cases) {
+  for (const auto& [name, number] : allocator_cases) {
     SCOPED_TRACE(name);
     test::RunResult r = test::run_redirected(fault_child(linux_platform(), name), InputFrom::dev_null(),
                                              OutputTo::pipe());
     EXPECT_FALSE(r.status.signaled) << r.status.signal;
-    EXPECT_EQ(r.exit_code, number) << test::printable(r.out);
-    std::vector<std::string> lines = split_lines(r.out);
-    ASSERT_NE(procedures_named(lines).procedure, 0u) << test::printable(r.out);
-    std::vector<Report> reports = parse_reports(lines, 2);
-    ASSERT_EQ(reports.size(), 1u) << test::printable(r.out);
-    EXPECT_EQ(reports[0].number, number);
-    EXPECT_TRUE(reports[0].has_address_line && reports[0].ends_with_empty_line) << test::printable(r.out);
-    // The allocator's own code is named from the symbols.
-    EXPECT_NE(reports[0].address_info.find("malloc"), std::string::npos) << test::printable(r.out);
+    check_allocator_fault(r.out, r.exit_code, number);
+  }
+}
+
+// The same faults with the report on a terminal, where it is the program's first console output
+// (the child quiet before the fault): the layer's screen buffer neither waits on its lock nor
+// makes its cells then, which would wait on the allocator's lock. A hang fails by the session's
+// time-out.
+TEST(LinuxFault, InsideTheAllocatorOnATerminal) {
+#if defined(PARAMLAB_SANITIZED)
+  GTEST_SKIP() << "the address checker's allocator stands in for the C library's in this build";
+#endif
+  for (const auto& [name, number] : allocator_cases) {
+    SCOPED_TRACE(name);
+    test::Command command = fault_child(linux_platform(), name);
+    command.argv.push_back("quiet");
+    test::PtySession s(command);
+    const int code = s.exit_code();
+    EXPECT_FALSE(s.exited_by_signal());
+    std::vector<std::string> lines = test::screen_lines(s.output());
+    size_t head = 0;
+    while (head < lines.size() && lines[head].rfind("Runtime error ", 0) != 0) ++head;
+    std::string text;
+    for (size_t i = head; i < lines.size(); ++i) text += lines[i] + "\n";
+    text += "\n";  // the report's empty line, which the screen shows as no line at all
+    check_allocator_fault(text, code, number, false);
+  }
+}
+
+// A listener of the exit's hand-off that takes the console: a socket in a runtime directory of its
+// own, answering every request with the denial, and counting the requests.
+class DenyingListener {
+ public:
+  DenyingListener() {
+    char name[] = "/tmp/paramlab-e2e-fault-runtime-XXXXXX";
+    if (!mkdtemp(name)) ADD_FAILURE() << "mkdtemp failed";
+    dir_ = name;
+    const std::string windows = dir_ + "/paramlab/windows";
+    std::filesystem::create_directories(windows);
+    chmod((dir_ + "/paramlab").c_str(), 0700);
+    chmod(windows.c_str(), 0700);
+    socket_ = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s/7", windows.c_str());
+    if (bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(socket_, 8) != 0)
+      ADD_FAILURE() << "no listener socket at " << address.sun_path;
+    answering_ = std::thread([this] { answer(); });
+  }
+  ~DenyingListener() {
+    shutdown(socket_, SHUT_RDWR);  // ends the accept below
+    answering_.join();
+    close(socket_);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  DenyingListener(const DenyingListener&) = delete;
+  DenyingListener& operator=(const DenyingListener&) = delete;
+
+  const std::string& dir() const { return dir_; }
+  int requests() const { return requests_.load(); }
+
+ private:
+  void answer() {
+    for (;;) {
+      int peer = accept(socket_, nullptr, nullptr);
+      if (peer < 0) return;
+      unsigned char request[24];
+      if (recv(peer, request, sizeof request, 0) == static_cast<ssize_t>(sizeof request)) {
+        requests_ += 1;
+        const uint32_t deny = 0x424D5144;  // the answer that takes the console
+        unsigned char reply[4];
+        for (int i = 0; i < 4; ++i) reply[i] = static_cast<unsigned char>(deny >> (8 * i));
+        send(peer, reply, sizeof reply, MSG_NOSIGNAL);
+      }
+      close(peer);
+    }
+  }
+
+  std::string dir_;
+  int socket_ = -1;
+  std::thread answering_;
+  std::atomic<int> requests_{0};
+};
+
+// The same faults on a machine with a listener: after the report the exit still hands off (the
+// listener hears from it) without allocating or releasing memory, and ends with the number. A hang
+// fails by the run's time-out.
+TEST(LinuxFault, InsideTheAllocatorWithAListener) {
+#if defined(PARAMLAB_SANITIZED)
+  GTEST_SKIP() << "the address checker's allocator stands in for the C library's in this build";
+#endif
+  for (const auto& [name, number] : allocator_cases) {
+    SCOPED_TRACE(name);
+    DenyingListener listener;
+    test::Command command = fault_child(linux_platform(), name);
+    command.env.push_back({"XDG_RUNTIME_DIR", listener.dir()});
+    test::RunResult r = test::run_redirected(command, InputFrom::dev_null(), OutputTo::pipe());
+    EXPECT_FALSE(r.status.signaled) << r.status.signal;
+    check_allocator_fault(r.out, r.exit_code, number);
+    EXPECT_GE(listener.requests(), 1) << "the exit made no hand-off";
   }
 }
 
