@@ -4,28 +4,16 @@
 // through ReadProcessMemory, allocates nothing and takes no lock.
 #include <cstring>
 
-#include "arch/arch.h"
+#include "arch/fault_callers.h"
 
 namespace paramlab {
 
 namespace {
 
-// The caller of each pending fault's function, where its frame record is not the one at the fault.
-struct CallerRecord {
-  void* frame;
-  void* return_address;
-};
-CallerRecord fault_callers[MAXEXCEPTLEVEL];
-
-bool read_memory(uintptr_t address, void* into, SIZE_T size) {
-  SIZE_T got = 0;
-  return ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<LPCVOID>(address), into, size, &got) && got == size;
-}
-
 // The target of the direct call (bl, a 26-bit word displacement) that ends right before address.
 bool direct_call_target(uintptr_t address, uintptr_t& target) {
   uint32_t call;
-  if (address < 4 || address % 4 != 0 || !read_memory(address - 4, &call, sizeof call)) return false;
+  if (address < 4 || address % 4 != 0 || !read_fault_memory(address - 4, &call, sizeof call)) return false;
   if ((call & 0xFC000000u) != 0x94000000u) return false;
   const auto displacement = static_cast<int32_t>(call << 6) >> 6;  // sign-extended, in words
   target = address - 4 + static_cast<uintptr_t>(static_cast<intptr_t>(displacement) * 4);
@@ -57,23 +45,15 @@ void PREPARE_FAULT_RESUME(uint8_t level, uint8_t, CONTEXT& context) {
   // the faulting function). Every read goes through ReadProcessMemory, so none can fault. The
   // unwinder is not asked: its first use allocates, and it takes a lock that the interrupted code
   // may hold.
-  fault_callers[level] = {nullptr, nullptr};
+  note_fault_caller(level, nullptr, nullptr);
   const uintptr_t ip = context.Pc, lr = context.Lr;
   uint64_t recorded = 0;
-  if (context.Fp != 0 && read_memory(context.Fp + 8, &recorded, sizeof recorded) && recorded == lr) return;
+  if (context.Fp != 0 && read_fault_memory(context.Fp + 8, &recorded, sizeof recorded) && recorded == lr) return;
   uintptr_t target = 0;
   if (direct_call_target(lr, target) && target <= ip && ip - target < 0x10000 && !(target < lr && lr <= ip)) {
-    fault_callers[level] = {reinterpret_cast<void*>(context.Fp), reinterpret_cast<void*>(lr)};
+    note_fault_caller(level, reinterpret_cast<void*>(context.Fp), reinterpret_cast<void*>(lr));
   }
   // After a stack overflow the Linux layer resumes the thread on a spare stack of its own.
-}
-
-void* FAULT_FRAME(uint8_t level, void* fault_frame, void* record[2]) {
-  const CallerRecord& caller = fault_callers[level];
-  if (!caller.return_address) return fault_frame;
-  record[0] = caller.frame;
-  record[1] = caller.return_address;
-  return record;
 }
 
 }  // namespace paramlab

@@ -3,32 +3,20 @@
 // so that the report's backtrace still begins with that caller.
 #include <cstring>
 
-#include "arch/arch.h"
+#include "arch/fault_callers.h"
 #include "error_numbers.h"
 
 namespace paramlab {
 
 namespace {
 
-// The caller of each pending fault's function, where its frame record is not the one at the fault.
-struct CallerRecord {
-  void* frame;
-  void* return_address;
-};
-CallerRecord fault_callers[MAXEXCEPTLEVEL];
-
 // Where the report of a stack overflow runs: the stack that ran out has no room left for it.
 alignas(16) char spare_stack[512 * 1024];
-
-bool read_memory(uintptr_t address, void* into, SIZE_T size) {
-  SIZE_T got = 0;
-  return ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<LPCVOID>(address), into, size, &got) && got == size;
-}
 
 // The target of the direct call (0xE8 and a 32-bit displacement) that ends right before address.
 bool direct_call_target(uintptr_t address, uintptr_t& target) {
   uint8_t call[5];
-  if (address < 5 || !read_memory(address - 5, call, sizeof call) || call[0] != 0xE8) return false;
+  if (address < 5 || !read_fault_memory(address - 5, call, sizeof call) || call[0] != 0xE8) return false;
   int32_t displacement;
   std::memcpy(&displacement, call + 1, 4);
   target = address + static_cast<uint32_t>(displacement);
@@ -53,7 +41,7 @@ uint16_t CURRENT_STACK_SEGMENT() {
 void PREPARE_FAULT_RESUME(uint8_t level, uint8_t error, CONTEXT& context) {
   if (error == run_error::stack_overflow) {
     // Its frames stay where they are; the report only reads them.
-    fault_callers[level] = {nullptr, nullptr};
+    note_fault_caller(level, nullptr, nullptr);
     context.Esp = reinterpret_cast<uintptr_t>(spare_stack + sizeof spare_stack);
     return;
   }
@@ -61,27 +49,19 @@ void PREPARE_FAULT_RESUME(uint8_t level, uint8_t error, CONTEXT& context) {
   // frame pointer. One without keeps its return address there, above at most its saved registers
   // and locals: the first word that returns from a direct call of a function starting at or before
   // the fault is taken for it. Every read goes through ReadProcessMemory, so none can fault.
-  fault_callers[level] = {nullptr, nullptr};
+  note_fault_caller(level, nullptr, nullptr);
   const uintptr_t ip = context.Eip;
   for (uintptr_t slot = context.Esp, k = 0; k < 64; slot += 4, ++k) {
     if (context.Ebp != 0 && slot >= context.Ebp) break;
     uint32_t word = 0;
     uintptr_t target = 0;
-    if (!read_memory(slot, &word, sizeof word)) break;
+    if (!read_fault_memory(slot, &word, sizeof word)) break;
     if (direct_call_target(word, target) && target <= ip && ip - target < 0x10000) {
-      fault_callers[level] = {reinterpret_cast<void*>(static_cast<uintptr_t>(context.Ebp)),
-                              reinterpret_cast<void*>(static_cast<uintptr_t>(word))};
+      note_fault_caller(level, reinterpret_cast<void*>(static_cast<uintptr_t>(context.Ebp)),
+                        reinterpret_cast<void*>(static_cast<uintptr_t>(word)));
       return;
     }
   }
-}
-
-void* FAULT_FRAME(uint8_t level, void* fault_frame, void* record[2]) {
-  const CallerRecord& caller = fault_callers[level];
-  if (!caller.return_address) return fault_frame;
-  record[0] = caller.frame;
-  record[1] = caller.return_address;
-  return record;
 }
 
 }  // namespace paramlab

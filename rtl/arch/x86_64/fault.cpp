@@ -4,28 +4,16 @@
 // through ReadProcessMemory, allocates nothing and takes no lock.
 #include <cstring>
 
-#include "arch/arch.h"
+#include "arch/fault_callers.h"
 
 namespace paramlab {
 
 namespace {
 
-// The caller of each pending fault's function, where its frame record is not the one at the fault.
-struct CallerRecord {
-  void* frame;
-  void* return_address;
-};
-CallerRecord fault_callers[MAXEXCEPTLEVEL];
-
-bool read_memory(uintptr_t address, void* into, SIZE_T size) {
-  SIZE_T got = 0;
-  return ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<LPCVOID>(address), into, size, &got) && got == size;
-}
-
 // The target of the direct call (0xE8 and a 32-bit displacement) that ends right before address.
 bool direct_call_target(uintptr_t address, uintptr_t& target) {
   uint8_t call[5];
-  if (address < 5 || !read_memory(address - 5, call, sizeof call) || call[0] != 0xE8) return false;
+  if (address < 5 || !read_fault_memory(address - 5, call, sizeof call) || call[0] != 0xE8) return false;
   int32_t displacement;
   std::memcpy(&displacement, call + 1, 4);
   target = address + static_cast<uintptr_t>(static_cast<intptr_t>(displacement));
@@ -54,27 +42,19 @@ void PREPARE_FAULT_RESUME(uint8_t level, uint8_t, CONTEXT& context) {
   // the fault is taken for it. Every read goes through ReadProcessMemory, so none can fault (the
   // stack pointer of a stack that ran out may lie past its end). The unwinder is not asked: its
   // first use allocates, and it takes a lock that the interrupted code may hold.
-  fault_callers[level] = {nullptr, nullptr};
+  note_fault_caller(level, nullptr, nullptr);
   const uintptr_t ip = context.Rip;
   for (uintptr_t slot = context.Rsp, k = 0; k < 64; slot += 8, ++k) {
     if (context.Rbp != 0 && slot >= context.Rbp) break;
     uint64_t word = 0;
     uintptr_t target = 0;
-    if (!read_memory(slot, &word, sizeof word)) break;
+    if (!read_fault_memory(slot, &word, sizeof word)) break;
     if (direct_call_target(word, target) && target <= ip && ip - target < 0x10000) {
-      fault_callers[level] = {reinterpret_cast<void*>(context.Rbp), reinterpret_cast<void*>(word)};
+      note_fault_caller(level, reinterpret_cast<void*>(context.Rbp), reinterpret_cast<void*>(word));
       return;
     }
   }
   // After a stack overflow the Linux layer resumes the thread on a spare stack of its own.
-}
-
-void* FAULT_FRAME(uint8_t level, void* fault_frame, void* record[2]) {
-  const CallerRecord& caller = fault_callers[level];
-  if (!caller.return_address) return fault_frame;
-  record[0] = caller.frame;
-  record[1] = caller.return_address;
-  return record;
 }
 
 }  // namespace paramlab

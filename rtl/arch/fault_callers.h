@@ -1,0 +1,16 @@
+// The callers that the processor parts find for faulting functions that keep no frame record of their own, and the read
+// they look with.
+#pragma once
+
+#include "arch/arch.h"
+
+namespace paramlab {
+
+// Reads size bytes at address through ReadProcessMemory, which fails where a plain read would fault.
+bool read_fault_memory(uintptr_t address, void* into, SIZE_T size);
+
+// Notes the caller (its frame record and the return address into it) of the function that faulted at
+// level, for FAULT_FRAME; a null return address forgets it, and the fault's own frame record stands.
+void note_fault_caller(uint8_t level, void* frame, void* return_address);
+
+}  // namespace paramlab
