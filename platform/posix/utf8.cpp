@@ -16,6 +16,20 @@ void append_code_point(std::u16string& units, char32_t c) {
   }
 }
 
+// The code point that starts at units[i], i left at its last unit: a pair is one code point, a
+// lone surrogate becomes U+FFFD and sets lone.
+char32_t code_point_at(std::u16string_view units, size_t& i, bool& lone) {
+  const char32_t c = units[i];
+  if (utf::is_high_surrogate(c) && i + 1 < units.size() && utf::is_low_surrogate(units[i + 1])) {
+    return utf::code_point_of_pair(c, units[++i]);
+  }
+  if (utf::is_surrogate(c)) {
+    lone = true;
+    return utf::replacement_character;
+  }
+  return c;
+}
+
 void append_utf8(std::string& bytes, char32_t c) {
   uint8_t form[4];
   uint32_t n = utf::encode_utf8(c, form);
@@ -57,12 +71,8 @@ Utf8Decoded utf8_to_utf16(std::string_view bytes, bool at_end, std::u16string& u
 size_t utf16_to_utf8(std::u16string_view units, char* bytes, size_t capacity) {
   size_t n = 0;
   for (size_t i = 0; i < units.size(); ++i) {
-    char32_t c = units[i];
-    if (utf::is_high_surrogate(c) && i + 1 < units.size() && utf::is_low_surrogate(units[i + 1])) {
-      c = utf::code_point_of_pair(c, units[++i]);
-    } else if (utf::is_surrogate(c)) {
-      c = utf::replacement_character;
-    }
+    bool lone = false;
+    const char32_t c = code_point_at(units, i, lone);
     uint8_t form[4];
     uint32_t length = utf::encode_utf8(c, form);
     if (length > capacity - n) break;
@@ -73,16 +83,7 @@ size_t utf16_to_utf8(std::u16string_view units, char* bytes, size_t capacity) {
 
 bool utf16_to_utf8(std::u16string_view units, std::string& bytes) {
   bool lone = false;
-  for (size_t i = 0; i < units.size(); ++i) {
-    char32_t c = units[i];
-    if (utf::is_high_surrogate(c) && i + 1 < units.size() && utf::is_low_surrogate(units[i + 1])) {
-      c = utf::code_point_of_pair(c, units[++i]);
-    } else if (utf::is_surrogate(c)) {
-      c = utf::replacement_character;
-      lone = true;
-    }
-    append_utf8(bytes, c);
-  }
+  for (size_t i = 0; i < units.size(); ++i) append_utf8(bytes, code_point_at(units, i, lone));
   return lone;
 }
 
