@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -54,19 +55,30 @@ struct Waiting {
 };
 Waiting waiting;
 
-// The time this message may wait for `handle`: at most answer_time, never past the deadline, and
-// none for a listener that was silent before. Starts the deadline with the first message.
-Clock::duration wait_allowed(uint32_t handle) {
+// Starts the deadline of all answers, with the first message of the process: it covers the walks
+// of the directory as well as the waits.
+void start_deadline() {
   std::lock_guard<std::mutex> guard(waiting.mutex);
-  Clock::time_point now = Clock::now();
   if (!waiting.started) {
     waiting.started = true;
-    waiting.deadline = now + all_answers_time;
+    waiting.deadline = Clock::now() + all_answers_time;
   }
+}
+
+bool past_deadline() {
+  std::lock_guard<std::mutex> guard(waiting.mutex);
+  return waiting.started && Clock::now() >= waiting.deadline;
+}
+
+// The time this message may wait for `handle`: at most answer_time, never past the deadline, and
+// none for a listener that was silent before.
+Clock::duration wait_allowed(uint32_t handle) {
+  start_deadline();
+  std::lock_guard<std::mutex> guard(waiting.mutex);
   const uint32_t* silent_begin = waiting.silent;
   const uint32_t* silent_end = silent_begin + waiting.silent_count;
   if (std::find(silent_begin, silent_end, handle) != silent_end) return Clock::duration::zero();
-  return std::clamp<Clock::duration>(waiting.deadline - now, Clock::duration::zero(), answer_time);
+  return std::clamp<Clock::duration>(waiting.deadline - Clock::now(), Clock::duration::zero(), answer_time);
 }
 
 void mark_silent(uint32_t handle) {
@@ -140,36 +152,69 @@ bool handle_of_name(const char* name, uint32_t& handle) {
   return true;
 }
 
-// The smallest handle above `after` of a socket in the directory; false when there is none. The
-// directory is read with getdents64 into a buffer on the stack and walked afresh for each handle,
-// in place of a list on the heap: the exit after a fault's report comes here with the allocator's
-// lock perhaps held by the faulting thread (opendir allocates). A directory of listeners is small.
-bool next_listener(int directory, uint64_t after, uint32_t& next) {
-  if (lseek(directory, 0, SEEK_SET) != 0) return false;
-  uint64_t best = UINT64_MAX;
-  alignas(8) char buffer[4096];
-  for (;;) {
-    long got = syscall(SYS_getdents64, directory, buffer, sizeof buffer);
-    if (got <= 0) break;
-    for (long at = 0; at < got;) {
-      // The kernel's record: inode (8), offset (8), record length (2), type (1), the name.
-      unsigned short size;
-      std::memcpy(&size, buffer + at + 16, sizeof size);
-      const char* name = buffer + at + 19;
-      const unsigned char type = static_cast<unsigned char>(buffer[at + 18]);
-      at += size;
-      uint32_t handle;
-      if (!handle_of_name(name, handle) || handle <= after || handle >= best) continue;
-      struct stat st;
-      if ((type == DT_SOCK || type == DT_UNKNOWN) && fstatat(directory, name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-          S_ISSOCK(st.st_mode))
-        best = handle;
-    }
+// The handles of the sockets in the directory, in ascending order, read in one pass with getdents64
+// into a buffer on the stack and kept in pages mapped for the walk: the exit after a fault's report
+// comes here with the allocator's lock perhaps held by the faulting thread (opendir and the heap
+// allocate). One pass and one sort, however many sockets killed listeners left behind.
+class Listeners {
+ public:
+  Listeners() = default;
+  Listeners(const Listeners&) = delete;
+  Listeners& operator=(const Listeners&) = delete;
+  ~Listeners() {
+    if (handles_) munmap(handles_, capacity_ * sizeof *handles_);
   }
-  if (best == UINT64_MAX) return false;
-  next = static_cast<uint32_t>(best);
-  return true;
-}
+
+  // Reads the directory; false when it cannot be read, or the exit's deadline passes first.
+  bool read(int directory) {
+    if (lseek(directory, 0, SEEK_SET) != 0) return false;
+    alignas(8) char buffer[4096];
+    for (;;) {
+      if (past_deadline()) return false;
+      long got = syscall(SYS_getdents64, directory, buffer, sizeof buffer);
+      if (got < 0) return false;
+      if (got == 0) break;
+      for (long at = 0; at < got;) {
+        // The kernel's record: inode (8), offset (8), record length (2), type (1), the name.
+        unsigned short size;
+        std::memcpy(&size, buffer + at + 16, sizeof size);
+        const char* name = buffer + at + 19;
+        const unsigned char type = static_cast<unsigned char>(buffer[at + 18]);
+        at += size;
+        uint32_t handle;
+        struct stat st;
+        if (!handle_of_name(name, handle)) continue;
+        if (type == DT_SOCK ||
+            (type == DT_UNKNOWN && fstatat(directory, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(st.st_mode)))
+          if (!add(handle)) return false;
+      }
+    }
+    // Names with leading zeros are no handles: each handle is there once.
+    std::sort(handles_, handles_ + count_);
+    return true;
+  }
+
+  const uint32_t* begin() const { return handles_; }
+  const uint32_t* end() const { return handles_ + count_; }
+
+ private:
+  bool add(uint32_t handle) {
+    if (count_ == capacity_) {
+      size_t capacity = capacity_ ? 2 * capacity_ : 1024;
+      void* grown = capacity_ ? mremap(handles_, capacity_ * sizeof *handles_, capacity * sizeof *handles_, MREMAP_MAYMOVE)
+                              : mmap(nullptr, capacity * sizeof *handles_, PROT_READ | PROT_WRITE,
+                                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (grown == MAP_FAILED) return false;
+      handles_ = static_cast<uint32_t*>(grown);
+      capacity_ = capacity;
+    }
+    handles_[count_++] = handle;
+    return true;
+  }
+
+  uint32_t* handles_ = nullptr;
+  size_t count_ = 0, capacity_ = 0;
+};
 
 enum class Delivery { answered, unreachable, not_answered };
 
@@ -242,7 +287,7 @@ bool word_of(intptr_t value, uint32_t& word) {
 
 // Emulates BroadcastSystemMessageA to applications: asks the listeners of this user in ascending
 // handle order, skipping those it cannot reach and those that do not answer in time (5 s each, 10 s
-// for all messages of the process together), and with BSF_QUERY stops at the first that answers
+// for all messages of the process together, the walks of the directory included), and with BSF_QUERY stops at the first that answers
 // BROADCAST_QUERY_DENY (result 0). No directory is no
 // listener (result 1); a directory with the wrong owner or mode is not used (-1, error 5), nor
 // are parameters without a 32-bit form (-1, error 87). Leaves out the other flags and recipients.
@@ -253,6 +298,7 @@ LONG WINAPI BroadcastSystemMessageA(DWORD flags, LPDWORD lpInfo, UINT Msg, WPARA
     return -1;
   }
   if (lpInfo && *lpInfo != 0 && !(*lpInfo & BSM_APPLICATIONS)) return 1;
+  start_deadline();
   int directory;
   Directory found = open_windows(directory);
   if (found == Directory::absent) return 1;
@@ -262,10 +308,12 @@ LONG WINAPI BroadcastSystemMessageA(DWORD flags, LPDWORD lpInfo, UINT Msg, WPARA
   }
   Descriptor hold(directory);
   const uint32_t words[6] = {Msg, w, l, GetCurrentProcessId(), GetCurrentThreadId(), kind_broadcast_query};
-  uint32_t handle = 0;
-  for (uint64_t after = 0; next_listener(directory, after, handle); after = handle) {
+  Listeners listeners;
+  if (!listeners.read(directory)) return 1;
+  for (const uint32_t* p = listeners.begin(); p != listeners.end(); ++p) {
+    if (past_deadline()) break;
     int32_t result = 0;
-    if (deliver(directory, handle, words, result) == Delivery::answered && (flags & BSF_QUERY) &&
+    if (deliver(directory, *p, words, result) == Delivery::answered && (flags & BSF_QUERY) &&
         result == BROADCAST_QUERY_DENY)
       return 0;
   }

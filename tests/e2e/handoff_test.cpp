@@ -497,6 +497,36 @@ TEST(LinuxHandoff, TheBroadcastEndsAtTheFirstDenialInHandleOrder) {
   EXPECT_TRUE(later.messages().empty()) << later.notes();
 }
 
+// Sockets bound and closed without being removed, as killed listeners leave them: their names stay,
+// and connecting to them fails at once.
+void leave_stale_sockets(const RuntimeDir& dir, uint32_t first, uint32_t count) {
+  fs::create_directories(dir.windows());
+  fs::permissions(dir.path() + "/paramlab", fs::perms::owner_all, fs::perm_options::replace);
+  fs::permissions(dir.windows(), fs::perms::owner_all, fs::perm_options::replace);
+  for (uint32_t handle = first; handle < first + count; ++handle) {
+    int s = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s/%u", dir.windows().c_str(), handle);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(s);
+  }
+}
+
+// The walk of the directory lies inside the exit's deadline: past 10 000 stale sockets the listener
+// with the highest handle is still asked, and takes the console. A walk that read the directory
+// again for each socket took 40 s here, and the deadline ran out before it came to the listener.
+TEST(LinuxHandoff, AListenerPastTenThousandStaleSocketsIsAsked) {
+  RuntimeDir dir;
+  leave_stale_sockets(dir, 1, 10000);
+  Listener taker(linux_platform(), dir, "first", {"--handle", "10001"});
+  test::Command command = linux_platform().command("stepwise");
+  command.env.push_back({"XDG_RUNTIME_DIR", dir.path()});
+  test::RunResult r = test::run_redirected(command, InputFrom::bytes("\n"), OutputTo::pipe());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(briefs(taker.messages()), (std::vector<std::string>{"C333 deny"})) << taker.notes();
+}
+
 // The directory of listeners is used only when each of its levels is the user's alone.
 TEST(LinuxHandoff, ADirectoryWithTheWrongOwnerOrModeIsNotUsed) {
   struct Case {
