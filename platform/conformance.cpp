@@ -14,7 +14,7 @@ struct Conformance {
 static_assert(sizeof(DWORD) == 4 && sizeof(LONG) == 4 && sizeof(WCHAR) == 2 && sizeof(LARGE_INTEGER) == 8);
 static_assert(sizeof(OSVERSIONINFOA) == 148 && sizeof(STARTUPINFOA) == sizeof(STARTUPINFOW));
 static_assert(sizeof(COORD) == 4 && sizeof(SMALL_RECT) == 8 && sizeof(CHAR_INFO) == 4 &&
-              sizeof(CONSOLE_SCREEN_BUFFER_INFO) == 22);
+              sizeof(CONSOLE_SCREEN_BUFFER_INFO) == 22 && sizeof(THREADENTRY32) == 28);
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #define NOGDI
 #include <windows.h>
 #include <oleauto.h>
+#include <tlhelp32.h>
 // The separator of names in paths; the other one is accepted and turned into it.
 inline constexpr char16_t os_path_separator = u'\\';
 #else

@@ -233,6 +233,7 @@ typedef PTOP_LEVEL_EXCEPTION_FILTER LPTOP_LEVEL_EXCEPTION_FILTER;
 #define ERROR_INVALID_HANDLE 6
 #define ERROR_NOT_ENOUGH_MEMORY 8
 #define ERROR_NOT_SAME_DEVICE 17
+#define ERROR_NO_MORE_FILES 18
 #define ERROR_WRITE_PROTECT 19
 #define ERROR_SEEK 25
 #define ERROR_GEN_FAILURE 31
@@ -269,6 +270,20 @@ typedef struct _CONSOLE_SCREEN_BUFFER_INFO {
   SMALL_RECT srWindow;
   COORD dwMaximumWindowSize;
 } CONSOLE_SCREEN_BUFFER_INFO, *PCONSOLE_SCREEN_BUFFER_INFO;
+
+// A thread of a snapshot (CreateToolhelp32Snapshot with TH32CS_SNAPTHREAD).
+typedef struct tagTHREADENTRY32 {
+  DWORD dwSize;
+  DWORD cntUsage;
+  DWORD th32ThreadID;
+  DWORD th32OwnerProcessID;
+  LONG tpBasePri;
+  LONG tpDeltaPri;
+  DWORD dwFlags;
+} THREADENTRY32, *LPTHREADENTRY32;
+#define TH32CS_SNAPTHREAD 0x00000004
+#define THREAD_SUSPEND_RESUME 0x0002
+#define INFINITE 0xFFFFFFFFu
 
 // The functions, from the one list of them.
 #define OSAPI_FUNCTION(module, injection, result, name, parameters) result WINAPI name parameters;

@@ -8,11 +8,14 @@
 #include "handles.h"
 #include "inject.h"
 #include "posix_error.h"
+#include "thread_list.h"
 
 using namespace posix_layer;
 
-// Emulates CloseHandle for file handles; an interrupted close() has still closed. Nothing is left out.
+// Emulates CloseHandle for file handles, and for thread handles and snapshots, which hold nothing;
+// an interrupted close() has still closed. Nothing is left out.
 BOOL WINAPI CloseHandle(HANDLE hObject) {
+  if (is_thread_object(hObject)) return TRUE;
   // A close that fails on Linux has still released the descriptor: so does a failure on request.
   DWORD injected = injected_error(Call::CloseHandle);
   int fd = fd_of(hObject);

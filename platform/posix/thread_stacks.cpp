@@ -12,6 +12,7 @@
 
 #include "process_ids.h"
 #include "thread_faults.h"
+#include "thread_list.h"
 
 namespace posix_layer {
 
@@ -66,6 +67,7 @@ struct ThreadStacksRelease {
       off.ss_flags = SS_DISABLE;
       sigaltstack(&off, nullptr);
     }
+    if (t.stack_anchor) unlist_thread(thread_id());
     if (t.spare_stack) munmap(static_cast<char*>(t.spare_stack) - signal_stack_size, signal_stack_size + t.spare_size);
     t = ThreadStacks{};
   }
@@ -79,6 +81,7 @@ void prepare_thread_faults(const void* anchor) {
   thread_local ThreadStacksRelease release;
   (void)release;
   t.stack_anchor = reinterpret_cast<uintptr_t>(anchor);
+  list_thread(thread_id());
   // The first thread's stack is not one the thread library made (asking it would read /proc).
   if (process_id() == thread_id()) {
     first_thread_bounds(t, t.stack_anchor);

@@ -1,5 +1,6 @@
 // The process entry: marks a console program, prepares the process and hands over to the body.
 #include "arch/arch.h"
+#include "failure.h"
 #include "fault.h"
 #include "osapi.h"
 #include "system.h"
@@ -8,6 +9,7 @@ extern "C" void EXE_ENTRY_PREPARE(uintptr_t stack_top) {
   paramlab::ENTRYSTACKSEGMENT = paramlab::CURRENT_STACK_SEGMENT();
   paramlab::INSTALL_EXCEPTION_HANDLERS();
   paramlab::STACKTOP() = stack_top;
+  paramlab::MAINTHREADVARS = &paramlab::thread_vars();
   SYSRESETFPU();
 }
 

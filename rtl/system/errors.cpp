@@ -3,6 +3,7 @@
 
 #include "cleanup.h"
 #include "error_numbers.h"
+#include "failure.h"
 #include "report.h"
 #include "system.h"
 
@@ -37,6 +38,7 @@ const PendingError* IN_ERRORPROC = nullptr;
 }  // namespace
 
 [[gnu::noinline]] void HANDLEERRORADDRFRAME(int32_t ERRNO, void* ADDR, void* FRAME) {
+  CLAIM_FAILURE();
   // The report is the last thing the run does: a failure inside it cuts it short, and the first
   // error's number and exit code stand. Only the dump's own catching frame ends the dump alone
   // (a fault unwinds nothing: it leaves no clean-up frame active). The report of a fault unwinds
@@ -76,6 +78,7 @@ const PendingError* IN_ERRORPROC = nullptr;
 [[gnu::noinline]] void HANDLEERROR(int32_t ERRNO) { HANDLEERRORFRAME(ERRNO, __builtin_frame_address(0)); }
 
 [[gnu::noinline]] void RUNERROR(uint16_t W) {
+  CLAIM_FAILURE();
   ERRORCODE = W;
   ERRORADDR = __builtin_return_address(0);
   ERRORBASE = GET_CALLER_FRAME(__builtin_frame_address(0));

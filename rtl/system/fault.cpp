@@ -5,6 +5,7 @@
 #include "arch/arch.h"
 #include "cleanup.h"
 #include "error_numbers.h"
+#include "failure.h"
 #include "lineinfo/lineinfo.h"
 #include "report.h"
 
@@ -67,6 +68,8 @@ LONG WINAPI SYSWIN32_I386_EXCEPTION_HANDLER(PEXCEPTION_POINTERS EXCEPTINFO) {
     mapping.ERR = run_error::access_violation;
   }
   if (mapping.ERR == 0 || EXCEPTLEVEL >= MAXEXCEPTLEVEL) return EXCEPTION_CONTINUE_SEARCH;
+  // Before anything of the fault is noted: the pending faults are the failing thread's alone.
+  CLAIM_FAILURE();
 
   EXCEPTEIP[EXCEPTLEVEL] = record->ExceptionAddress;
   EXCEPTERROR[EXCEPTLEVEL] = mapping.ERR;

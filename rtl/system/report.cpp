@@ -3,6 +3,7 @@
 
 #include "cleanup.h"
 #include "errors.h"
+#include "failure.h"
 #include "osapi.h"
 #include "sysfile/sysfile.h"
 #include "system.h"
@@ -45,12 +46,18 @@ namespace {
 
 // A frame record the walk may read: inside this thread's stack, between the walk's own frame (or
 // the frame at a fault, when the report of a stack overflow runs on a spare stack) and the top
-// recorded at entry, and aligned. Anything else ends the dump instead of faulting.
+// recorded at entry, and aligned. A thread other than the main one has no top recorded: its record
+// must be readable, which the system tells without a fault. Anything else ends the dump instead
+// of faulting.
 bool readable_frame(void* frame) {
   auto p = reinterpret_cast<uintptr_t>(frame);
   auto low = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   if (FAULTSTACKLOW < low) low = FAULTSTACKLOW;
-  return p % sizeof(void*) == 0 && p >= low && p + 2 * sizeof(void*) <= STACKTOP();
+  if (p % sizeof(void*) != 0 || p < low) return false;
+  if (STACKTOP() != 0) return p + 2 * sizeof(void*) <= STACKTOP();
+  void* record[2];
+  SIZE_T got = 0;
+  return ReadProcessMemory(GetCurrentProcess(), frame, record, sizeof record, &got) && got == sizeof record;
 }
 
 }  // namespace
@@ -82,16 +89,17 @@ void WRITE_ERROR_REPORT() {
   if (!ERRORADDR) return;
   REPORTING = true;
   // What the program wrote to the same handle goes out first, so the report follows all of it.
-  if (OUTPUT().MODE == FMOUTPUT && OUTPUT().HANDLE == STDOUT().HANDLE) FLUSH(OUTPUT());
-  write_text_shortstr(0, STDOUT(), "Runtime error ");
-  write_text_uint(0, STDOUT(), ERRORCODE);
-  write_text_shortstr(0, STDOUT(), " at $");
-  write_text_shortstr(0, STDOUT(), ADDRESS_HEX(ERRORADDR));
-  writeln_end(STDOUT());
-  write_text_shortstr(0, STDOUT(), BACKTRACESTRFUNC(ERRORADDR));
-  writeln_end(STDOUT());
-  DUMP_STACK(STDOUT(), ERRORBASE);
-  writeln_end(STDOUT());
+  TEXTREC& out = REPORT_OUTPUT();
+  FLUSH_SHARING(out);
+  write_text_shortstr(0, out, "Runtime error ");
+  write_text_uint(0, out, ERRORCODE);
+  write_text_shortstr(0, out, " at $");
+  write_text_shortstr(0, out, ADDRESS_HEX(ERRORADDR));
+  writeln_end(out);
+  write_text_shortstr(0, out, BACKTRACESTRFUNC(ERRORADDR));
+  writeln_end(out);
+  DUMP_STACK(out, ERRORBASE);
+  writeln_end(out);
   REPORTING = false;
 }
 
@@ -101,7 +109,7 @@ void END_CUT_REPORT() {
   if (!ending) {
     ending = true;
     INOUTRES() = 0;
-    if (STDOUT().MODE != FMCLOSED) FLUSH(STDOUT());
+    if (REPORT_OUTPUT().MODE != FMCLOSED) FLUSH(REPORT_OUTPUT());
     // No hand-off and no more of the program's own code: the process ends here.
     SYSTEM_EXIT();
   }

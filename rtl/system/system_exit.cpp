@@ -1,10 +1,9 @@
 // The one exit path of every run: exit procedures, finalisers, the report, the flushes, the end.
-#include <initializer_list>
-
 #include "cleanup.h"
 #include "console_handoff.h"
 #include "error_numbers.h"
 #include "errors.h"
+#include "failure.h"
 #include "fault.h"
 #include "osapi.h"
 #include "report.h"
@@ -34,11 +33,7 @@ void INTERNALEXIT() {
   FINALIZEUNITS();
   WRITE_ERROR_REPORT();
   const bool flushes_clean = INOUTRES() == 0;
-  // A closed standard file holds nothing to flush (a program without a console keeps three of
-  // them closed); flushing it would only fail and stop the flushes after it.
-  for (TEXTREC* file : {&OUTPUT(), &ERROUTPUT(), &STDOUT(), &STDERR()}) {
-    if (file->MODE != FMCLOSED) FLUSH(*file);
-  }
+  FLUSH_STANDARD_FILES();
   // Output that could not be written is a failure, not a success.
   if (flushes_clean && INOUTRES() != 0 && !ERRORADDR) EXITCODE = io_result::disk_write_error;
   KORAOUTPUT();

@@ -1,5 +1,6 @@
 // A child program for tests of hardware faults, written against the public header alone: its first
 // argument picks the fault. It first names where its procedures start, then faults.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -78,6 +79,52 @@ FAULTING void privileged() {
 // The same faults in a second thread, which the body waits for.
 [[gnu::noinline]] void thread_null() { std::thread(write_null_caller).join(); }
 [[gnu::noinline]] void thread_recursion() { std::thread(recurse_caller).join(); }
+
+[[gnu::noinline]] void range_error_caller();
+
+// Two threads that write through nil at the same moment: one report, of one of them.
+std::atomic<int> waiting{0};
+[[gnu::noinline]] void null_when_both_wait() {
+  waiting.fetch_add(1);
+  while (waiting.load() < 2) {}
+  write_null_caller();
+}
+[[gnu::noinline]] void two_threads_null() {
+  std::thread first(null_when_both_wait), second(null_when_both_wait);
+  first.join();
+  second.join();
+}
+
+// A thread that faults while the main thread runs its exit after a range error (an exit
+// procedure starts it) or writes that error's report (its formatter does): the range error took
+// the failure first, its report comes whole, and the fault's thread waits.
+void fault_in_another_thread_meanwhile() {
+  std::thread(write_null_caller).detach();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+void exit_procedure_with_a_fault() {
+  write_text_shortstr(0, get_output(), "exit procedure");
+  writeln_end(get_output());
+  fault_in_another_thread_meanwhile();
+}
+[[gnu::noinline]] void fault_during_exit() {
+  EXITPROC = exit_procedure_with_a_fault;
+  range_error_caller();
+}
+TBACKTRACESTRFUNC usual_formatter = nullptr;
+ShortString formatter_with_a_fault(void* address) {
+  static bool once = false;
+  if (!once) {
+    once = true;
+    fault_in_another_thread_meanwhile();
+  }
+  return usual_formatter(address);
+}
+[[gnu::noinline]] void fault_during_report() {
+  usual_formatter = BACKTRACESTRFUNC;
+  BACKTRACESTRFUNC = formatter_with_a_fault;
+  range_error_caller();
+}
 
 #if defined(__x86_64__) || defined(__aarch64__)
 // A procedure without a frame record of its own (its unwind table says so): it writes through the
@@ -211,6 +258,9 @@ const Case cases[] = {
     {"error_procedure", range_error_caller, error_procedure_faults},
     {"thread_null", write_null, write_null_caller, thread_null},
     {"thread_recursion", reinterpret_cast<void (*)()>(recurse), recurse_caller, thread_recursion},
+    {"two_threads_null", write_null, write_null_caller, two_threads_null},
+    {"fault_during_exit", range_error_caller, fault_during_exit},
+    {"fault_during_report", range_error_caller, fault_during_report},
 #if defined(__x86_64__) || defined(__aarch64__)
     {"frameless", reinterpret_cast<void (*)()>(write_frameless), frameless_caller},
 #endif

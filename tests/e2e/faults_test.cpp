@@ -137,18 +137,49 @@ void fault_on_a_console(const Platform& p) {
   check_fault(text, fault_cases(p.processor)[0]);
 }
 
-// A fault in a second thread ends the program with its number as well, the stack of that thread
-// running out included: every thread meets its faults on a signal stack of its own. The report
-// goes to that thread's own standard files, which nothing has opened, so only the exit code tells.
+// One failure ends the process, from whichever thread. A fault in a second thread, its stack
+// running out included, ends the program with its number and a report of that thread's frames,
+// after the main thread's output, which was still in its buffer. Two threads that fault at the
+// same moment give one report, whole, with its line information (run again and again: the
+// moment differs). A thread that faults while the main thread runs its exit, or writes its report,
+// after a range error waits: the range error's report comes whole and its number is the code.
 void fault_in_a_second_thread(const Platform& p) {
-  const std::pair<const char*, int> cases[] = {
-      {"thread_null", run_error::access_violation},
-      {"thread_recursion", run_error::stack_overflow},
+  const FaultCase cases[] = {
+      {"thread_null", run_error::access_violation, "write_null", "write_null_caller"},
+      {"thread_recursion", run_error::stack_overflow, "recurse", ""},
   };
-  for (const auto& [name, number] : cases) {
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::RunResult r = test::run_redirected(fault_child(p, c.name), InputFrom::dev_null(), OutputTo::pipe());
+    EXPECT_FALSE(r.status.signaled) << r.status.signal;
+    check_fault(r.out, c);
+    EXPECT_EQ(r.exit_code, c.number) << test::printable(r.out);
+  }
+  const FaultCase both{"two_threads_null", run_error::access_violation, "write_null", "write_null_caller"};
+  for (int run = 0; run < 10; ++run) {
+    SCOPED_TRACE("two threads at once, run " + std::to_string(run));
+    test::RunResult r = test::run_redirected(fault_child(p, both.name), InputFrom::dev_null(), OutputTo::pipe());
+    EXPECT_FALSE(r.status.signaled) << r.status.signal;
+    check_fault(r.out, both);
+    EXPECT_EQ(r.exit_code, both.number) << test::printable(r.out);
+  }
+  for (const char* name : {"fault_during_exit", "fault_during_report"}) {
+    SCOPED_TRACE(name);
     test::RunResult r = test::run_redirected(fault_child(p, name), InputFrom::dev_null(), OutputTo::pipe());
-    EXPECT_FALSE(r.status.signaled) << name;
-    EXPECT_EQ(r.exit_code, number) << name;
+    EXPECT_FALSE(r.status.signaled) << r.status.signal;
+    EXPECT_EQ(r.exit_code, run_error::range_check) << test::printable(r.out);
+    std::vector<std::string> lines = split_lines(r.out);
+    ASSERT_NE(procedures_named(lines).procedure, 0u) << test::printable(r.out);
+    const size_t head = std::string(name) == "fault_during_exit" ? 3 : 2;
+    if (head == 3) {
+      ASSERT_GE(lines.size(), 3u);
+      EXPECT_EQ(lines[2], "exit procedure") << test::printable(r.out);
+    }
+    std::vector<Report> reports = parse_reports(lines, head);
+    ASSERT_EQ(reports.size(), 1u) << test::printable(r.out);
+    EXPECT_EQ(reports[0].number, run_error::range_check);
+    EXPECT_TRUE(reports[0].has_address_line && reports[0].ends_with_empty_line) << test::printable(r.out);
+    EXPECT_FALSE(reports[0].frames.empty()) << test::printable(r.out);
   }
 }
 

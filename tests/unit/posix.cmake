@@ -17,6 +17,7 @@ add_executable(posix_layer_tests
   ${CMAKE_CURRENT_LIST_DIR}/posix_process_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posix_screen_buffer_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posix_string_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/posix_threads_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/utf8_codecs_test.cpp
 )
 # The layer's private headers (handle encoding, the UTF-8 codec, the command-line join).
