@@ -11,14 +11,22 @@ else()
   set(paramlab_program_dir ${CMAKE_INSTALL_BINDIR})
 endif()
 install(TARGETS larger stepwise console-listener RUNTIME DESTINATION ${paramlab_program_dir} COMPONENT programs)
+# larger and stepwise keep their debug information: their reports read every frame's function, line
+# and file from it. console-listener reports nothing and goes without.
+if(NOT WIN32)
+  install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded --remove-section=.comment
+                  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${paramlab_program_dir}/console-listener\"
+                  COMMAND_ERROR_IS_FATAL ANY)"
+          COMPONENT programs)
+endif()
 if(WIN32)
   configure_file(${PROJECT_SOURCE_DIR}/docs/windows-readme.txt.in ${PROJECT_BINARY_DIR}/README.txt
                  @ONLY NEWLINE_STYLE DOS)
   install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION . COMPONENT programs)
 else()
-  install(FILES docs/man/larger.1 docs/man/stepwise.1 docs/man/console-listener.1
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
-  install(FILES docs/using.md README.md CHANGELOG.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
+  include(cmake/install_debian.cmake)
+  # The licence is in the copyright file beside them.
+  install(FILES docs/using.md README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
 endif()
 
 set(paramlab_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/paramlab)

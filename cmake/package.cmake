@@ -3,7 +3,6 @@
 # build a .zip of the three programs and their README.txt.
 set(CPACK_PACKAGE_NAME paramlab)
 set(CPACK_PACKAGE_VENDOR "the paramlab authors")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "two teaching console programs on procedure parameters, and their checked runtime")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_VERBATIM_VARIABLES ON)
@@ -19,9 +18,25 @@ else()
   set(CPACK_GENERATOR DEB TGZ)
   set(CPACK_DEB_COMPONENT_INSTALL ON)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "the paramlab authors")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PARAMLAB_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION education)
   set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME paramlab)
+  # larger and stepwise link statically; console-listener links the C and C++ libraries, which
+  # dpkg-shlibdeps names.
+  set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SHLIBDEPS ON)
+  # Each description: a synopsis, then lines of at most 80 columns.
+  set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION [[teaching console programs on procedure parameters
+larger reads two whole numbers and prints the larger, handed back through a
+by-reference parameter; stepwise traces three variables through a procedure
+with two parameters by reference and one by value. Both are built with range,
+overflow, stack and I/O checks: a failed check ends the program with a
+numbered report that names every calling procedure with its line.
+The package also holds console-listener, which takes the console screen that
+a program hands over at exit, and the manual pages.]])
+  set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION [[checked console runtime of paramlab, for programs of one's own
+The runtime under larger and stepwise as static libraries, its public headers
+and the CMake package paramlab (find_package(paramlab), paramlab_add_program),
+for building program bodies that get the same checks and the same reports.]])
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME paramlab-dev)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION devel)
   # The programs link statically and need nothing. A program built against the runtime links
