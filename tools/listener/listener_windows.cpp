@@ -81,7 +81,18 @@ int main(int argc, char** argv) {
                                       100, 100, nullptr, nullptr, instance, nullptr)
                     : nullptr;
   if (!window) {
-    std::fprintf(stderr, "console-listener: cannot make its window (error %lu)\n", GetLastError());
+    const DWORD error = GetLastError();
+    std::fprintf(stderr, "console-listener: cannot make its window (error %lu)\n", error);
+    // Wine without a display makes no window until its prefix has the null graphics driver.
+    if (GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version")) {
+      std::fprintf(stderr,
+                   "console-listener: under Wine without a display, give the prefix the null graphics driver:\n"
+                   "  wine reg add \"HKCU\\Software\\Wine\\Drivers\" /v Graphics /d null /f\n"
+                   "  wineserver -k\n"
+                   "and run the listener and the programs in that prefix\n");
+    } else {
+      std::fprintf(stderr, "console-listener: it needs a desktop: run it in a session that has one\n");
+    }
     return 1;
   }
   ProcessMemory memory;
