@@ -19,9 +19,8 @@ if(NOT WIN32)
                   COMMAND_ERROR_IS_FATAL ANY)"
           COMPONENT programs)
 endif()
+include(cmake/pages.cmake)
 if(WIN32)
-  configure_file(${PROJECT_SOURCE_DIR}/docs/windows-readme.txt.in ${PROJECT_BINARY_DIR}/README.txt
-                 @ONLY NEWLINE_STYLE DOS)
   install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION . COMPONENT programs)
 else()
   include(cmake/install_debian.cmake)

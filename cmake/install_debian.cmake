@@ -32,7 +32,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_
 paramlab_gzip(${paramlab_debian_dir}/changelog ${paramlab_debian_dir}/changelog.gz)
 
 foreach(page larger stepwise console-listener)
-  paramlab_gzip(${PROJECT_SOURCE_DIR}/docs/man/${page}.1 ${paramlab_debian_dir}/man/${page}.1.gz)
+  paramlab_gzip(${PARAMLAB_MAN_DIR}/${page}.1 ${paramlab_debian_dir}/man/${page}.1.gz)
   list(APPEND paramlab_man_pages ${paramlab_debian_dir}/man/${page}.1.gz)
 endforeach()
 add_custom_target(paramlab_debian_files ALL DEPENDS ${paramlab_debian_files})

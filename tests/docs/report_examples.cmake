@@ -1,0 +1,59 @@
+# Holds the report examples of docs/using.md to the build: each fenced block that starts with a
+# command ("$ ...") and shows a report is run with the build's programs first on the PATH, and its
+# output must be the rest of the block, byte for byte (line ends aside). With -DUPDATE=ON the
+# blocks are rewritten with what the build prints instead.
+#
+#   cmake -DBUILD=<paramlab build> -DDOC=<docs/using.md> [-DUPDATE=ON] -P report_examples.cmake
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/text_lines.cmake)
+
+paramlab_read_lines("${DOC}" lines)
+set(blocks "")  # each block's text, command line first; kept in variables block_N
+set(count 0)
+set(in_block FALSE)
+foreach(item IN LISTS lines)
+  paramlab_line("${item}" line)
+  if(line MATCHES "^```")
+    if(in_block)
+      if(block MATCHES "^\\$ " AND block MATCHES "\nRuntime error")
+        math(EXPR count "${count} + 1")
+        set(block_${count} "${block}")
+      endif()
+      set(in_block FALSE)
+    else()
+      set(in_block TRUE)
+      set(block "")
+    endif()
+  elseif(in_block)
+    string(APPEND block "${line}\n")
+  endif()
+endforeach()
+if(count EQUAL 0)
+  message(FATAL_ERROR "${DOC} shows no report example (a fenced block of a command and its report)")
+endif()
+
+file(READ "${DOC}" doc)
+set(stale "")
+foreach(index RANGE 1 ${count})
+  set(block "${block_${index}}")
+  string(REGEX MATCH "^\\$ ([^\n]*)\n" first "${block}")
+  set(command "${CMAKE_MATCH_1}")
+  string(LENGTH "${first}" skip)
+  string(SUBSTRING "${block}" ${skip} -1 shown)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env "PATH=${BUILD}/bin:$ENV{PATH}" sh -c "${command}"
+                  OUTPUT_VARIABLE printed ERROR_VARIABLE printed TIMEOUT 60)
+  string(REPLACE "\r\n" "\n" printed "${printed}")
+  if(NOT printed STREQUAL shown)
+    string(APPEND stale "$ ${command}\nprints\n${printed}where ${DOC} shows\n${shown}\n")
+    string(REPLACE "${block}" "${first}${printed}" doc "${doc}")
+  endif()
+endforeach()
+if(stale STREQUAL "")
+  message(STATUS "report examples: the ${count} of ${DOC} are what the build prints")
+elseif(UPDATE)
+  file(WRITE "${DOC}" "${doc}")
+  message(STATUS "report examples: rewrote ${DOC} with what the build prints:\n${stale}")
+else()
+  message(FATAL_ERROR "a report example of ${DOC} is not what the build prints (rewrite them with "
+                      "cmake -DBUILD=${BUILD} -DDOC=${DOC} -DUPDATE=ON -P ${CMAKE_CURRENT_LIST_FILE}):\n${stale}")
+endif()
