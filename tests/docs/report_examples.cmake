@@ -1,9 +1,14 @@
 # Holds the report examples of docs/using.md to the build: each fenced block that starts with a
 # command ("$ ...") and shows a report is run with the build's programs first on the PATH, and its
-# output must be the rest of the block, byte for byte (line ends aside). With -DUPDATE=ON the
-# blocks are rewritten with what the build prints instead.
+# output must be the rest of the block (line ends aside). With -DUPDATE=ON the blocks are rewritten
+# with what the build prints instead.
 #
-#   cmake -DBUILD=<paramlab build> -DDOC=<docs/using.md> [-DUPDATE=ON] -P report_examples.cmake
+# Every change to the runtime moves its code, so by default the addresses are compared as eight
+# hexadecimal digits and only noted when they differ: everything else (the error, each frame's
+# function, line and file, their order) must match. -DEXACT=ON compares the addresses too; a
+# release runs it after -DUPDATE=ON (docs/releasing.md).
+#
+#   cmake -DBUILD=<paramlab build> -DDOC=<docs/using.md> [-DUPDATE=ON | -DEXACT=ON] -P report_examples.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/text_lines.cmake)
 
@@ -33,7 +38,8 @@ if(count EQUAL 0)
 endif()
 
 file(READ "${DOC}" doc)
-set(stale "")
+set(moved "")  # every example that differs
+set(stale "")  # those that differ in more than their addresses (in all with EXACT)
 foreach(index RANGE 1 ${count})
   set(block "${block_${index}}")
   string(REGEX MATCH "^\\$ ([^\n]*)\n" first "${block}")
@@ -44,16 +50,26 @@ foreach(index RANGE 1 ${count})
                   OUTPUT_VARIABLE printed ERROR_VARIABLE printed TIMEOUT 60)
   string(REPLACE "\r\n" "\n" printed "${printed}")
   if(NOT printed STREQUAL shown)
-    string(APPEND stale "$ ${command}\nprints\n${printed}where ${DOC} shows\n${shown}\n")
+    string(APPEND moved "$ ${command}\nprints\n${printed}where ${DOC} shows\n${shown}\n")
     string(REPLACE "${block}" "${first}${printed}" doc "${doc}")
+    set(address "\\$[0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F]")
+    string(REGEX REPLACE "${address}" "$ADDRESS" printed_masked "${printed}")
+    string(REGEX REPLACE "${address}" "$ADDRESS" shown_masked "${shown}")
+    if(EXACT OR NOT printed_masked STREQUAL shown_masked)
+      set(stale "${moved}")
+    endif()
   endif()
 endforeach()
-if(stale STREQUAL "")
+set(rewrite "cmake -DBUILD=${BUILD} -DDOC=${DOC} -DUPDATE=ON -P ${CMAKE_CURRENT_LIST_FILE}")
+if(moved STREQUAL "")
   message(STATUS "report examples: the ${count} of ${DOC} are what the build prints")
+elseif(stale STREQUAL "" AND NOT UPDATE)
+  message(STATUS "report examples: the ${count} of ${DOC} are what the build prints, but for addresses that "
+                 "have moved (a release rewrites them: ${rewrite}):\n${moved}")
 elseif(UPDATE)
   file(WRITE "${DOC}" "${doc}")
-  message(STATUS "report examples: rewrote ${DOC} with what the build prints:\n${stale}")
+  message(STATUS "report examples: rewrote ${DOC} with what the build prints:\n${moved}")
 else()
   message(FATAL_ERROR "a report example of ${DOC} is not what the build prints (rewrite them with "
-                      "cmake -DBUILD=${BUILD} -DDOC=${DOC} -DUPDATE=ON -P ${CMAKE_CURRENT_LIST_FILE}):\n${stale}")
+                      "${rewrite}):\n${stale}")
 endif()
