@@ -8,6 +8,7 @@
 #include "handles.h"
 #include "inject.h"
 #include "posix_error.h"
+#include "standard_stats.h"
 #include "thread_list.h"
 
 using namespace posix_layer;

@@ -16,6 +16,7 @@
 #include "inject.h"
 #include "posix_error.h"
 #include "screen_buffer.h"
+#include "standard_stats.h"
 #include "utf8.h"
 
 using namespace posix_layer;

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "fault_context.h"
+#include "x86_prefixes.h"
 
 #ifndef UC_SIGCONTEXT_SS
 #define UC_SIGCONTEXT_SS 0x2
@@ -68,28 +69,10 @@ ULONG_PTR access_kind(const ucontext_t* uc) {
 
 namespace {
 
-bool is_prefix(uint8_t b) {
-  switch (b) {
-    case 0x26:
-    case 0x2E:
-    case 0x36:
-    case 0x3E:
-    case 0x64:
-    case 0x65:
-    case 0x66:
-    case 0x67:
-    case 0xF0:
-    case 0xF2:
-    case 0xF3: return true;
-    default: return (b & 0xF0) == 0x40;  // REX
-  }
-}
-
 // Whether the instruction whose bytes start at code (prefixes passed over) is one that user mode
 // may not run: the protection fault it raises is the privileged-instruction exception.
 bool privileged(const uint8_t* code, size_t n) {
-  size_t i = 0;
-  while (i < n && is_prefix(code[i])) ++i;
+  size_t i = x86::prefix_length(code, n, /*long_mode=*/true);
   if (i >= n) return false;
   switch (code[i]) {
     case 0xF4:  // hlt
@@ -141,7 +124,7 @@ bool privileged(const uint8_t* code, size_t n) {
 
 bool at_privileged_instruction(const ucontext_t* uc) {
   // Read through the kernel, so that code that cannot be read gives no answer instead of a fault.
-  uint8_t code[15];
+  uint8_t code[x86::max_instruction_length];
   iovec local{code, sizeof code};
   iovec remote{reinterpret_cast<void*>(uc->uc_mcontext.gregs[REG_RIP]), sizeof code};
   ssize_t got = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);

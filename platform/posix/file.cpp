@@ -12,6 +12,7 @@
 #include "handles.h"
 #include "inject.h"
 #include "posix_error.h"
+#include "standard_stats.h"
 #include "utf8.h"
 
 using namespace posix_layer;

@@ -1,7 +1,6 @@
 // The bottom of the layer: how its handles name file descriptors and modules, and transfers over interruptions.
 #pragma once
 
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -25,20 +24,6 @@ inline int fd_of(HANDLE handle) {
   if (value == 0 || value > 0xFFFFFFFFu || value % 4 != 0) return -1;
   return static_cast<int>(value / 4 - 1);
 }
-
-// What fstat gave of a standard descriptor (0, 1 or 2) when GetStdHandle handed out its handle,
-// kept for the first question about its kind (GetFileType) and the first about whether it is a
-// terminal (GetConsoleMode and the console calls), so that start-up asks the system once per
-// standard handle. Only the layer can change what a descriptor names, and its CloseHandle forgets
-// what was kept.
-struct StandardStat {
-  mode_t mode;
-  dev_t device;  // the device a character or block special file stands for
-};
-enum class StandardQuestion { kind, terminal };
-void keep_standard_stat(int fd, const struct stat& st);
-bool take_standard_stat(int fd, StandardQuestion question, StandardStat& taken);
-void forget_standard_stat(int fd);
 
 // The executable's module handle, where a 32-bit Windows executable is loaded.
 constexpr uintptr_t executable_module = 0x400000;

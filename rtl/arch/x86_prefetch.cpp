@@ -1,30 +1,25 @@
 // The prefetch test both x86 processors share: some of them fault on a prefetch, where they must not.
 #include "arch/arch.h"
+#include "x86_prefixes.h"
 
 namespace paramlab {
 
+namespace {
+
+// Both x86 processors build this file; the 64-bit one, whose pointers are eight bytes, decodes in
+// 64-bit mode, where 40..4F are REX prefixes.
+constexpr bool long_mode = sizeof(void*) == 8;
+
+}  // namespace
+
 bool IS_PREFETCH(const void* P) {
-  uint8_t code[16];
+  // One byte past the longest instruction: the opcode's second byte after fourteen prefixes.
+  uint8_t code[x86::max_instruction_length + 1];
   SIZE_T got = 0;
   if (!ReadProcessMemory(GetCurrentProcess(), P, code, sizeof code, &got)) return false;
-  for (int i = 0; i < 15; ++i) {
-    switch (code[i]) {
-      case 0x26:
-      case 0x2E:
-      case 0x36:
-      case 0x3E:
-      case 0x64:
-      case 0x65:
-      case 0x66:
-      case 0x67:
-      case 0xF0:
-      case 0xF2:
-      case 0xF3: continue;
-      case 0x0F: return code[i + 1] == 0x0D || code[i + 1] == 0x18;
-      default: return false;
-    }
-  }
-  return false;  // fifteen prefixes and no instruction
+  const size_t opcode = x86::prefix_length(code, x86::max_instruction_length, long_mode);
+  if (opcode >= x86::max_instruction_length) return false;  // fifteen prefixes and no instruction
+  return code[opcode] == 0x0F && (code[opcode + 1] == 0x0D || code[opcode + 1] == 0x18);
 }
 
 }  // namespace paramlab

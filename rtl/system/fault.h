@@ -20,10 +20,10 @@ extern uint16_t ENTRYSTACKSEGMENT;
 // that follows its report allocates and releases nothing.
 extern bool FAULT_TAKEN;
 
-// The filter, for the whole run.
+// The filter, for the whole run: the process's unhandled-exception filter on every platform.
 void INSTALL_EXCEPTION_HANDLERS();
 void REMOVE_EXCEPTION_HANDLERS();
-LONG WINAPI SYSWIN32_I386_EXCEPTION_HANDLER(PEXCEPTION_POINTERS EXCEPTINFO);
+LONG WINAPI FAULT_FILTER(PEXCEPTION_POINTERS EXCEPTINFO);
 
 // The run-time error of an exception code and whether the floating-point unit is reset before it
 // is reported; 0 for an access violation, which depends on the instruction.

@@ -18,6 +18,7 @@ TEST(IsPrefetch, LooksPastPrefixesAtTheInstruction) {
     std::vector<uint8_t> code;  // padded to 16 bytes with nop (0x90)
     bool prefetch;
   };
+  const bool long_mode = sizeof(void*) == 8;  // x86-64, where 40..4F are REX prefixes
   const std::vector<uint8_t> fifteen_prefixes(15, 0x2E);
   std::vector<uint8_t> fourteen_then_prefetch(14, 0x66);
   fourteen_then_prefetch.push_back(0x0F);
@@ -31,7 +32,11 @@ TEST(IsPrefetch, LooksPastPrefixesAtTheInstruction) {
       {"another two-byte instruction", {0x0F, 0x1F, 0x00}, false},
       {"a prefix before a store", {0x66, 0x89, 0x00}, false},
       {"a plain store", {0x89, 0x00}, false},
-      {"a byte that is no prefix before the prefetch", {0x48, 0x0F, 0x18, 0x00}, false},
+      // 48 is REX.W on x86-64 and dec eax, an instruction of its own, on i386.
+      {"REX before the prefetch", {0x48, 0x0F, 0x18, 0x00}, long_mode},
+      {"REX after a legacy prefix, before the 3DNow! prefetch", {0x66, 0x41, 0x0F, 0x0D, 0x08}, long_mode},
+      {"REX before a store", {0x48, 0x89, 0x00}, false},
+      {"a byte that is no prefix before the prefetch", {0x90, 0x0F, 0x18, 0x00}, false},
       {"fifteen prefixes", fifteen_prefixes, false},
       {"fourteen prefixes and the prefetch", fourteen_then_prefetch, true},
   };
@@ -61,7 +66,7 @@ struct MadeUpException {
     SET_CONTEXT_IP(context, reinterpret_cast<uintptr_t>(address));
     SET_CONTEXT_STACK_SEGMENT(context, ENTRYSTACKSEGMENT);
   }
-  LONG filter() { return SYSWIN32_I386_EXCEPTION_HANDLER(&pointers); }
+  LONG filter() { return FAULT_FILTER(&pointers); }
 };
 
 class FaultFilter : public ::testing::Test {
