@@ -42,8 +42,6 @@ struct BoxCase {
   int number;        // the run-time error the box reports; 0: no error, no box
 };
 
-void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
-
 const std::vector<BoxCase> box_cases = {
     {"output", io_result::file_not_open},  // the closed output file of a program without a console
     {"range", run_error::range_check},
@@ -71,16 +69,7 @@ void run_box(const Platform& p, const BoxCase& c) {
   EXPECT_FALSE(reports[0].frames.empty());
 }
 
-class LinuxErrorBox : public ::testing::TestWithParam<BoxCase> {};
-class WindowsErrorBox : public ::testing::TestWithParam<BoxCase> {};
-class Aarch64ErrorBox : public ::testing::TestWithParam<BoxCase> {};
-TEST_P(LinuxErrorBox, Run) { run_box(linux_platform(), GetParam()); }
-TEST_P(WindowsErrorBox, Run) { run_box(windows_platform(), GetParam()); }
-TEST_P(Aarch64ErrorBox, Run) { run_box(aarch64_platform(), GetParam()); }
-auto box_name = [](const ::testing::TestParamInfo<BoxCase>& i) { return i.param.name; };
-INSTANTIATE_TEST_SUITE_P(Cases, LinuxErrorBox, ::testing::ValuesIn(box_cases), box_name);
-INSTANTIATE_TEST_SUITE_P(Cases, WindowsErrorBox, ::testing::ValuesIn(box_cases), box_name);
-INSTANTIATE_TEST_SUITE_P(Cases, Aarch64ErrorBox, ::testing::ValuesIn(box_cases), box_name);
+PLATFORM_CASES(ErrorBox, Run, box_cases, run_box);
 
 }  // namespace
 }  // namespace paramlab::e2e

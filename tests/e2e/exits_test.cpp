@@ -27,8 +27,6 @@ struct ChildCase {
   bool to_file = false;    // standard output is a file instead of a pipe
 };
 
-void PrintTo(const ChildCase& c, std::ostream* os) { *os << c.name; }
-
 const std::vector<ChildCase>& child_cases() {
   static const std::vector<ChildCase> cases = {
       {"FloatingPointIsSetUp", "fpu", "x87 1332 sse 1900\r\n", {}, 0},
@@ -123,20 +121,10 @@ void same_report_every_run(const Platform& p) {
   EXPECT_EQ(first, second);
 }
 
-class LinuxChild : public ::testing::TestWithParam<ChildCase> {};
-class WindowsChild : public ::testing::TestWithParam<ChildCase> {};
-class Aarch64Child : public ::testing::TestWithParam<ChildCase> {};
-TEST_P(LinuxChild, Run) { run_child(linux_platform(), GetParam()); }
-TEST_P(WindowsChild, Run) { run_child(windows_platform(), GetParam()); }
-TEST_P(Aarch64Child, Run) { run_child(aarch64_platform(), GetParam()); }
-auto child_name = [](const ::testing::TestParamInfo<ChildCase>& i) { return i.param.name; };
-INSTANTIATE_TEST_SUITE_P(Cases, LinuxChild, ::testing::ValuesIn(child_cases()), child_name);
-INSTANTIATE_TEST_SUITE_P(Cases, WindowsChild, ::testing::ValuesIn(child_cases()), child_name);
-INSTANTIATE_TEST_SUITE_P(Cases, Aarch64Child, ::testing::ValuesIn(child_cases()), child_name);
+PLATFORM_CASES(Child, Run, child_cases(), run_child);
 
-TEST(LinuxReport, TwentyFramesOnAConsole) { twenty_frames_on_a_console(linux_platform()); }
-TEST(WindowsReport, TwentyFramesOnAConsole) { twenty_frames_on_a_console(windows_platform()); }
-TEST(Aarch64Report, TwentyFramesOnAConsole) { twenty_frames_on_a_console(aarch64_platform()); }
+PLATFORM_TEST(Report, TwentyFramesOnAConsole) { twenty_frames_on_a_console(p); }
+
 // The system's string storage is loaded by the run's first wide string, not at start-up: a run
 // that can load it writes the string, and one that cannot ends as a failed allocation would.
 void wide_string_written(const Platform& p) {
@@ -144,19 +132,17 @@ void wide_string_written(const Platform& p) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "wide\r\n");
 }
-TEST(LinuxWideStringStorage, IsLoadedByTheFirstWideString) { wide_string_written(linux_platform()); }
-TEST(WindowsWideStringStorage, IsLoadedByTheFirstWideString) { wide_string_written(windows_platform()); }
-TEST(WindowsWideStringStorage, ThatCannotBeLoadedIsAFailedAllocation) {
-  test::Command run = windows_platform().child("widestring");
-  run.env.push_back({"WINEDLLOVERRIDES", "oleaut32=d"});
+PLATFORM_TEST(WideStringStorage, IsLoadedByTheFirstWideString) { wide_string_written(p); }
+PLATFORM_TEST(WideStringStorage, ThatCannotBeLoadedIsAFailedAllocation) {
+  SKIP_UNLESS_PLATFORM_CAN(p, Capability::withhold_string_storage);
+  test::Command run = p.child("widestring");
+  for (const auto& setting : p.string_storage_withheld) run.env.push_back(setting);
   test::RunResult r = test::run_redirected(run, InputFrom::dev_null(), OutputTo::pipe());
   EXPECT_EQ(r.exit_code, run_error::heap_overflow) << test::printable(r.out);
   EXPECT_EQ(r.out.rfind("Runtime error 203 at $", 0), 0u) << test::printable(r.out);
 }
 
-TEST(LinuxReport, SameReportEveryRun) { same_report_every_run(linux_platform()); }
-TEST(WindowsReport, SameReportEveryRun) { same_report_every_run(windows_platform()); }
-TEST(Aarch64Report, SameReportEveryRun) { same_report_every_run(aarch64_platform()); }
+PLATFORM_TEST(Report, SameReportEveryRun) { same_report_every_run(p); }
 
 }  // namespace
 }  // namespace paramlab::e2e

@@ -10,7 +10,9 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "error_numbers.h"
@@ -28,42 +30,34 @@ struct FaultCase {
   int number;
   std::string procedure;  // the faulting procedure the address line names; "" for one without line information
   std::string caller;     // the caller the first frame line lies in and names; "" where the recursion comes first
+  std::optional<Capability> needs{};
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
-
-std::vector<FaultCase> fault_cases(const std::string& processor);
-
-// The write through a null pointer, as the platform's programs meet it.
-FaultCase null_case(const Platform& p) {
-  for (const FaultCase& c : fault_cases(p.processor))
-    if (c.name == "null") return c;
-  return {};
-}
-
-// The cases of the programs' processor: i386 (Windows), x86_64 or aarch64 (Linux).
-std::vector<FaultCase> fault_cases(const std::string& processor) {
-  const bool windows = processor == "i386", arm = processor == "aarch64";
-  std::vector<FaultCase> cases = {
+// The cases of every platform; one that needs what a platform lacks is skipped there.
+const std::vector<FaultCase>& fault_cases() {
+  static const std::vector<FaultCase> cases = {
       // On 64-bit ARM, where the processor does not fault, the compiler's check of the divisor.
       {"divide", run_error::division_by_zero, "divide", "divide_caller"},
       {"null", run_error::access_violation, "write_null", "write_null_caller"},
       {"illegal", run_error::access_violation, "illegal", "illegal_caller"},
       {"recursion", run_error::stack_overflow, "recurse", ""},
+      {"float", run_error::division_by_zero, "divide_float", "divide_float_caller", Capability::trap_float_division},
+      {"privileged", run_error::privileged_instruction, "privileged", "privileged_caller",
+       Capability::privileged_instruction},
+      // Written in assembly on x86-64 and on 64-bit ARM.
+      {"frameless", run_error::access_violation, "", "frameless_caller", Capability::frameless_procedure},
+      // A frame larger than the gap below the stack: Linux lets the stack pointer jump past the
+      // stack's end.
+      {"big_frames", run_error::stack_overflow, "recurse_big", "", Capability::frame_past_stack_guard},
   };
-  // 64-bit ARM has no floating-point traps where it may leave them out (the emulator does), and
-  // an instruction only the system may run is an undefined one there, the illegal case.
-  if (!arm) {
-    cases.push_back({"float", run_error::division_by_zero, "divide_float", "divide_float_caller"});
-    cases.push_back({"privileged", run_error::privileged_instruction, "privileged", "privileged_caller"});
-  }
-  // On i386 the compiler leaves every leaf procedure without a frame record; on x86-64 and on
-  // 64-bit ARM one is written in assembly.
-  if (!windows) cases.push_back({"frameless", run_error::access_violation, "", "frameless_caller"});
-  // A frame larger than the gap below the stack: Linux lets the stack pointer jump past the
-  // stack's end; Windows probes each page of a large frame in order.
-  if (!windows) cases.push_back({"big_frames", run_error::stack_overflow, "recurse_big", ""});
   return cases;
+}
+
+// The write through a null pointer.
+const FaultCase& null_case() {
+  for (const FaultCase& c : fault_cases())
+    if (c.name == "null") return c;
+  std::abort();
 }
 
 // The child's first two lines, "procedure N" and "caller N": where the two procedures start.
@@ -118,6 +112,9 @@ test::Command fault_child(const Platform& p, const std::string& fault) {
 }
 
 void run_fault(const Platform& p, const FaultCase& c) {
+  if (c.needs) {
+    SKIP_UNLESS_PLATFORM_CAN(p, *c.needs);
+  }
   test::RunResult r = test::run_redirected(fault_child(p, c.name), InputFrom::dev_null(), OutputTo::pipe());
   check_fault(r.out, c);
   EXPECT_EQ(r.exit_code, c.number) << test::printable(r.out);
@@ -134,7 +131,7 @@ void fault_on_a_console(const Platform& p) {
   std::string text;
   for (size_t i = head; i < lines.size(); ++i) text += lines[i] + "\n";
   text += "\n";  // the report's empty line, which the screen shows as no line at all
-  check_fault(text, fault_cases(p.processor)[0]);
+  check_fault(text, fault_cases()[0]);
 }
 
 // One failure ends the process, from whichever thread. A fault in a second thread, its stack
@@ -397,7 +394,7 @@ TEST(LinuxFault, StartedByALongPath) {
   const std::string cut = program.substr(0, 255);
   ASSERT_GT(cut.size(), dir.string().size() + 1) << "the cut must fall in the file's own name";
   fs::copy_file(fault_child(p, "null").argv[0], program);
-  const FaultCase c = null_case(p);
+  const FaultCase c = null_case();
   for (const char* planted : {"a FIFO", "another program"}) {
     SCOPED_TRACE(planted);
     fs::remove(cut);
@@ -423,7 +420,7 @@ TEST(LinuxFault, DeeplyNestedScopes) {
   test::Command cmd = fault_child(p, "null");
   cmd.argv[0] = p.child_dir + "/child_nested_scopes";
   test::RunResult r = test::run_redirected(cmd, InputFrom::dev_null(), OutputTo::pipe());
-  check_fault(r.out, null_case(p));
+  check_fault(r.out, null_case());
   EXPECT_EQ(r.exit_code, run_error::access_violation) << test::printable(r.out);
 }
 
@@ -452,29 +449,12 @@ void hooks_that_fault(const Platform& p) {
   }
 }
 
-class LinuxFault : public ::testing::TestWithParam<FaultCase> {};
-class WindowsFault : public ::testing::TestWithParam<FaultCase> {};
-class Aarch64Fault : public ::testing::TestWithParam<FaultCase> {};
-TEST_P(LinuxFault, Run) { run_fault(linux_platform(), GetParam()); }
-TEST_P(WindowsFault, Run) { run_fault(windows_platform(), GetParam()); }
-TEST_P(Aarch64Fault, Run) { run_fault(aarch64_platform(), GetParam()); }
-auto fault_name = [](const ::testing::TestParamInfo<FaultCase>& i) { return i.param.name; };
-INSTANTIATE_TEST_SUITE_P(Cases, LinuxFault, ::testing::ValuesIn(fault_cases("x86_64")), fault_name);
-INSTANTIATE_TEST_SUITE_P(Cases, WindowsFault, ::testing::ValuesIn(fault_cases("i386")), fault_name);
-INSTANTIATE_TEST_SUITE_P(Cases, Aarch64Fault, ::testing::ValuesIn(fault_cases("aarch64")), fault_name);
+PLATFORM_CASES(Fault, Run, fault_cases(), run_fault);
 
-TEST(LinuxFault, OnAConsole) { fault_on_a_console(linux_platform()); }
-TEST(WindowsFault, OnAConsole) { fault_on_a_console(windows_platform()); }
-TEST(Aarch64Fault, OnAConsole) { fault_on_a_console(aarch64_platform()); }
-TEST(LinuxFault, InASecondThread) { fault_in_a_second_thread(linux_platform()); }
-TEST(WindowsFault, InASecondThread) { fault_in_a_second_thread(windows_platform()); }
-TEST(Aarch64Fault, InASecondThread) { fault_in_a_second_thread(aarch64_platform()); }
-TEST(LinuxFault, HooksThatFaultGiveOneBoundedReport) { hooks_that_fault(linux_platform()); }
-TEST(WindowsFault, HooksThatFaultGiveOneBoundedReport) { hooks_that_fault(windows_platform()); }
-TEST(Aarch64Fault, HooksThatFaultGiveOneBoundedReport) { hooks_that_fault(aarch64_platform()); }
-TEST(LinuxFault, CtrlCKeepsItsDefault) { ctrl_c_keeps_its_default(linux_platform()); }
-TEST(WindowsFault, CtrlCKeepsItsDefault) { ctrl_c_keeps_its_default(windows_platform()); }
-TEST(Aarch64Fault, CtrlCKeepsItsDefault) { ctrl_c_keeps_its_default(aarch64_platform()); }
+PLATFORM_TEST(Fault, OnAConsole) { fault_on_a_console(p); }
+PLATFORM_TEST(Fault, InASecondThread) { fault_in_a_second_thread(p); }
+PLATFORM_TEST(Fault, HooksThatFaultGiveOneBoundedReport) { hooks_that_fault(p); }
+PLATFORM_TEST(Fault, CtrlCKeepsItsDefault) { ctrl_c_keeps_its_default(p); }
 
 }  // namespace
 }  // namespace paramlab::e2e

@@ -42,9 +42,7 @@ void keeps_the_number(const Platform& p) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(LinuxFiles, ReadmeExampleKeepsTheNumber) { keeps_the_number(linux_platform()); }
-TEST(WindowsFiles, ReadmeExampleKeepsTheNumber) { keeps_the_number(windows_platform()); }
-TEST(Aarch64Files, ReadmeExampleKeepsTheNumber) { keeps_the_number(aarch64_platform()); }
+PLATFORM_TEST(Files, ReadmeExampleKeepsTheNumber) { keeps_the_number(p); }
 
 }  // namespace
 }  // namespace paramlab::e2e

@@ -239,8 +239,6 @@ struct HandoffCase {
   uint32_t height = 0;  // the buffer's rows when the program sets them
 };
 
-void PrintTo(const HandoffCase& c, std::ostream* os) { *os << c.name; }
-
 const std::vector<std::string> stepwise_rows = {"3 4 5", "5 14 5", "7 26 5"};
 
 // Lines 6 to 304 of the 305 the child writes to a buffer of 300 rows.
@@ -282,17 +280,14 @@ const std::vector<HandoffCase>& handoff_cases() {
 }
 
 // A listener that takes the console writes its handle into the program's memory and reads the
-// screen from it, at the addresses the program gives: under an emulator those are the emulated
-// program's addresses, not the host process's, so only the cases that take nothing run there.
-bool takes_memory_under_emulator(const Platform& p, const std::string& take) {
-  return p.emulated() && (take == "first" || take == "second");
-}
-#define SKIP_WHEN_MEMORY_UNDER_EMULATOR(p, take) \
-  if (takes_memory_under_emulator(p, take))      \
-  GTEST_SKIP() << "the listener cannot reach the memory of a program under " << (p).emulator[0]
+// screen from it, at the addresses the program gives: only the cases that take nothing run where
+// another process cannot reach the program's memory.
+bool takes_memory(const std::string& take) { return take == "first" || take == "second"; }
+#define SKIP_WHEN_MEMORY_OUT_OF_REACH(p, take) \
+  if (takes_memory(take)) SKIP_UNLESS_PLATFORM_CAN(p, Capability::reach_program_memory)
 
 void run_on_console(const Platform& p, const HandoffCase& c) {
-  SKIP_WHEN_MEMORY_UNDER_EMULATOR(p, c.take);
+  SKIP_WHEN_MEMORY_OUT_OF_REACH(p, c.take);
   RuntimeDir dir;
   Listener listener(p, dir, c.take);
   test::Command command = c.program.rfind("child:", 0) == 0 ? p.child(c.program.substr(6)) : p.command(c.program);
@@ -336,7 +331,7 @@ void wait_for_raw_terminal(const PtySession& session) {
 // Standard output in a file while the program runs in a terminal: the screen is read through the
 // terminal ("CONOUT$") and holds only the echoed Enter, not the redirected lines.
 void run_redirected_in_terminal(const Platform& p) {
-  SKIP_WHEN_MEMORY_UNDER_EMULATOR(p, "first");
+  SKIP_WHEN_MEMORY_OUT_OF_REACH(p, "first");
   RuntimeDir dir;
   Listener listener(p, dir, "first");
   TempFile out("handoff-redirected");
@@ -367,7 +362,7 @@ void run_redirected_in_terminal(const Platform& p) {
 
 // No terminal at all: the listener takes the console, and no screen follows.
 void run_without_terminal(const Platform& p) {
-  SKIP_WHEN_MEMORY_UNDER_EMULATOR(p, "first");
+  SKIP_WHEN_MEMORY_OUT_OF_REACH(p, "first");
   RuntimeDir dir;
   Listener listener(p, dir, "first");
   test::Command command = p.command("stepwise");
@@ -378,23 +373,10 @@ void run_without_terminal(const Platform& p) {
   EXPECT_EQ(briefs(listener.messages()), (std::vector<std::string>{"C333 deny"})) << listener.notes();
 }
 
-class LinuxHandoff : public ::testing::TestWithParam<HandoffCase> {};
-class WindowsHandoff : public ::testing::TestWithParam<HandoffCase> {};
-class Aarch64Handoff : public ::testing::TestWithParam<HandoffCase> {};
-TEST_P(LinuxHandoff, OnTheConsole) { run_on_console(linux_platform(), GetParam()); }
-TEST_P(WindowsHandoff, OnTheConsole) { run_on_console(windows_platform(), GetParam()); }
-TEST_P(Aarch64Handoff, OnTheConsole) { run_on_console(aarch64_platform(), GetParam()); }
-auto handoff_name = [](const ::testing::TestParamInfo<HandoffCase>& i) { return i.param.name; };
-INSTANTIATE_TEST_SUITE_P(Cases, LinuxHandoff, ::testing::ValuesIn(handoff_cases()), handoff_name);
-INSTANTIATE_TEST_SUITE_P(Cases, WindowsHandoff, ::testing::ValuesIn(handoff_cases()), handoff_name);
-INSTANTIATE_TEST_SUITE_P(Cases, Aarch64Handoff, ::testing::ValuesIn(handoff_cases()), handoff_name);
+PLATFORM_CASES(Handoff, OnTheConsole, handoff_cases(), run_on_console);
 
-TEST(LinuxHandoff, RedirectedOutputIsNotOnTheScreen) { run_redirected_in_terminal(linux_platform()); }
-TEST(WindowsHandoff, RedirectedOutputIsNotOnTheScreen) { run_redirected_in_terminal(windows_platform()); }
-TEST(Aarch64Handoff, RedirectedOutputIsNotOnTheScreen) { run_redirected_in_terminal(aarch64_platform()); }
-TEST(LinuxHandoff, NoTerminalNoScreen) { run_without_terminal(linux_platform()); }
-TEST(WindowsHandoff, NoTerminalNoScreen) { run_without_terminal(windows_platform()); }
-TEST(Aarch64Handoff, NoTerminalNoScreen) { run_without_terminal(aarch64_platform()); }
+PLATFORM_TEST(Handoff, RedirectedOutputIsNotOnTheScreen) { run_redirected_in_terminal(p); }
+PLATFORM_TEST(Handoff, NoTerminalNoScreen) { run_without_terminal(p); }
 
 // Listeners that never answer hold the exit for one deadline in all, however many there are: a
 // stopped one and four that accept and stay silent. The program ends with its own exit code, each

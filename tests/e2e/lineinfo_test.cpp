@@ -141,9 +141,7 @@ void fault_names_its_own_statement(const Platform& p) {
   EXPECT_EQ(reports[0].frame_info[0].rfind("  illegal_caller,  line ", 0), 0u) << r.out;
 }
 
-TEST(LinuxLineInfo, FaultNamesItsOwnStatement) { fault_names_its_own_statement(linux_platform()); }
-TEST(WindowsLineInfo, FaultNamesItsOwnStatement) { fault_names_its_own_statement(windows_platform()); }
-TEST(Aarch64LineInfo, FaultNamesItsOwnStatement) { fault_names_its_own_statement(aarch64_platform()); }
+PLATFORM_TEST(LineInfo, FaultNamesItsOwnStatement) { fault_names_its_own_statement(p); }
 
 // How often a run opens the program's own executable, from an strace log of its opens.
 int opens_of_itself(const std::vector<std::string>& argv, const std::string& input) {
@@ -198,8 +196,6 @@ struct Damage {
   enum { overwritten, cut_short } how;
 };
 
-void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
-
 const std::vector<Damage>& damages() {
   static const std::vector<Damage> cases = {
       {"Stripped", "", Damage::overwritten},
@@ -237,29 +233,12 @@ void damaged_gives_plain_lines(const Platform& p, const Damage& d) {
   EXPECT_EQ(reports[0].frame_info[0], "") << r.out;
 }
 
-TEST(LinuxLineInfo, FirstNumberOutOfRange) { first_number_out_of_range(linux_platform()); }
-TEST(WindowsLineInfo, FirstNumberOutOfRange) { first_number_out_of_range(windows_platform()); }
-TEST(Aarch64LineInfo, FirstNumberOutOfRange) { first_number_out_of_range(aarch64_platform()); }
-TEST(LinuxLineInfo, SecondNumberOutOfRange) { second_number_out_of_range(linux_platform()); }
-TEST(WindowsLineInfo, SecondNumberOutOfRange) { second_number_out_of_range(windows_platform()); }
-TEST(Aarch64LineInfo, SecondNumberOutOfRange) { second_number_out_of_range(aarch64_platform()); }
-TEST(LinuxLineInfo, ProcedureFailsItsCheck) { procedure_fails_its_check(linux_platform()); }
-TEST(WindowsLineInfo, ProcedureFailsItsCheck) { procedure_fails_its_check(windows_platform()); }
-TEST(Aarch64LineInfo, ProcedureFailsItsCheck) { procedure_fails_its_check(aarch64_platform()); }
-TEST(LinuxLineInfo, TwoLevelChainNamesEveryProcedure) { two_level_chain_names_every_procedure(linux_platform()); }
-TEST(WindowsLineInfo, TwoLevelChainNamesEveryProcedure) { two_level_chain_names_every_procedure(windows_platform()); }
-TEST(Aarch64LineInfo, TwoLevelChainNamesEveryProcedure) { two_level_chain_names_every_procedure(aarch64_platform()); }
+PLATFORM_TEST(LineInfo, FirstNumberOutOfRange) { first_number_out_of_range(p); }
+PLATFORM_TEST(LineInfo, SecondNumberOutOfRange) { second_number_out_of_range(p); }
+PLATFORM_TEST(LineInfo, ProcedureFailsItsCheck) { procedure_fails_its_check(p); }
+PLATFORM_TEST(LineInfo, TwoLevelChainNamesEveryProcedure) { two_level_chain_names_every_procedure(p); }
 
-class LinuxLineInfoDamaged : public ::testing::TestWithParam<Damage> {};
-class WindowsLineInfoDamaged : public ::testing::TestWithParam<Damage> {};
-class Aarch64LineInfoDamaged : public ::testing::TestWithParam<Damage> {};
-TEST_P(LinuxLineInfoDamaged, PlainLines) { damaged_gives_plain_lines(linux_platform(), GetParam()); }
-TEST_P(WindowsLineInfoDamaged, PlainLines) { damaged_gives_plain_lines(windows_platform(), GetParam()); }
-TEST_P(Aarch64LineInfoDamaged, PlainLines) { damaged_gives_plain_lines(aarch64_platform(), GetParam()); }
-auto damage_name = [](const ::testing::TestParamInfo<Damage>& i) { return i.param.name; };
-INSTANTIATE_TEST_SUITE_P(Cases, LinuxLineInfoDamaged, ::testing::ValuesIn(damages()), damage_name);
-INSTANTIATE_TEST_SUITE_P(Cases, WindowsLineInfoDamaged, ::testing::ValuesIn(damages()), damage_name);
-INSTANTIATE_TEST_SUITE_P(Cases, Aarch64LineInfoDamaged, ::testing::ValuesIn(damages()), damage_name);
+PLATFORM_CASES(LineInfoDamaged, PlainLines, damages(), damaged_gives_plain_lines);
 
 }  // namespace
 }  // namespace paramlab::e2e

@@ -64,9 +64,7 @@ void round_trip(const Platform& p) {
   }
 }
 
-TEST(LinuxNumbers, AMillionIntegersArriveByteExact) { round_trip(linux_platform()); }
-TEST(WindowsNumbers, AMillionIntegersArriveByteExact) { round_trip(windows_platform()); }
-TEST(Aarch64Numbers, AMillionIntegersArriveByteExact) { round_trip(aarch64_platform()); }
+PLATFORM_TEST(Numbers, AMillionIntegersArriveByteExact) { round_trip(p); }
 
 }  // namespace
 }  // namespace paramlab::e2e

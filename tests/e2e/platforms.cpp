@@ -1,9 +1,12 @@
-// Where the programs under test are and how to start them: natively on Linux, under Wine for Windows.
+// The platforms the end-to-end tests know, how their programs are started, and the registration of a suite over those
+// the build enables.
 #include "platforms.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,41 +57,161 @@ std::string Platform::keys(const std::string& typed) const {
   return out;
 }
 
+namespace {
+
+// Every platform the tests know: its programs' processor, how they run here, and what the tests
+// cannot ask of it. A platform is one entry here; its suites are registered from the suites'
+// single declarations.
+struct Entry {
+  Platform described;
+  bool native = false;    // the build that compiled these tests: its programs are where it built them
+  bool emulated = false;  // its programs run under an emulator that its build names
+};
+
+constexpr const char* no_withheld_storage =
+    "the layer's string storage is part of the program: nothing can keep it from the program";
+
+const std::vector<Entry>& known_entries() {
+  static const std::vector<Entry> entries = {
+      {{.name = "Linux", .lacks = {{Capability::withhold_string_storage, no_withheld_storage}}}, true},
+      {{.name = "Windows",
+        .wine = true,
+        .processor = "i386",
+        .tool_prefix = "i686-w64-mingw32-",
+        .lacks = {{Capability::frameless_procedure,
+                   "the compiler leaves every leaf procedure of i386 without a frame record, so the other "
+                   "fault cases fault in one, and the child has no procedure written without it"},
+                  {Capability::frame_past_stack_guard,
+                   "Windows probes each page of a large frame in order: no frame moves past the guard"}},
+        .string_storage_withheld = {{"WINEDLLOVERRIDES", "oleaut32=d"}}}},
+      {{.name = "Aarch64",
+        .processor = "aarch64",
+        .tool_prefix = "aarch64-linux-gnu-",
+        .lacks = {{Capability::reach_program_memory,
+                   "a program under the emulator gives the listener the emulated program's addresses, not "
+                   "the host process's"},
+                  {Capability::trap_float_division,
+                   "the architecture makes floating-point traps optional and the emulator has none"},
+                  {Capability::privileged_instruction,
+                   "an instruction only the system may run is an undefined one on this processor: the "
+                   "illegal-instruction case"},
+                  {Capability::withhold_string_storage, no_withheld_storage}}},
+       false,
+       true},
+  };
+  return entries;
+}
+
+std::string environment(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  return value ? value : "";
+}
+
+// The entry's platform as this run finds it: a hosted one's programs from the environment that
+// its build's run of these tests sets, PARAMLAB_<NAME>_BIN, PARAMLAB_<NAME>_CHILD_BIN and, for an
+// emulated one, PARAMLAB_<NAME>_EMULATOR (the emulator's command line, words split at blanks).
+Platform resolved(const Entry& e) {
+  Platform p = e.described;
+  if (e.native) {
+    p.bin_dir = PARAMLAB_LINUX_BIN;
+    p.child_dir = PARAMLAB_CHILD_BIN;
+    return p;
+  }
+  std::string upper = p.name;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string prefix = "PARAMLAB_" + upper;
+  p.bin_dir = environment(prefix + "_BIN");
+  p.child_dir = environment(prefix + "_CHILD_BIN");
+  std::vector<std::string> missing;
+  if (p.bin_dir.empty()) missing.push_back(prefix + "_BIN");
+  if (p.child_dir.empty()) missing.push_back(prefix + "_CHILD_BIN");
+  if (e.emulated) {
+    std::istringstream words(environment(prefix + "_EMULATOR"));
+    for (std::string word; words >> word;) p.emulator.push_back(word);
+    if (p.emulator.empty()) missing.push_back(prefix + "_EMULATOR");
+  }
+  if (!missing.empty()) {
+    p.not_set_up = "not set:";
+    for (const std::string& m : missing) p.not_set_up += " " + m;
+    p.not_set_up += ": the " + p.name + " build runs these cases";
+  }
+  return p;
+}
+
+#ifndef PARAMLAB_E2E_PLATFORMS
+// A build that names none drives the three platforms there are.
+#define PARAMLAB_E2E_PLATFORMS "Linux,Windows,Aarch64"
+#endif
+
+// One test body on one platform.
+class PlatformTest : public ::testing::Test {
+ public:
+  PlatformTest(const Platform& p, const std::function<void(const Platform&)>& body) : p_(p), body_(body) {}
+  void TestBody() override {
+    if (!p_.not_set_up.empty()) {
+      ADD_FAILURE() << p_.not_set_up;
+      return;
+    }
+    body_(p_);
+  }
+
+ private:
+  const Platform& p_;
+  std::function<void(const Platform&)> body_;
+};
+
+}  // namespace
+
+const Lack* Platform::lacking(Capability c) const {
+  for (const Lack& lack : lacks)
+    if (lack.capability == c) return &lack;
+  return nullptr;
+}
+
+const std::vector<const Platform*>& enabled_platforms() {
+  static const std::vector<const Platform*> enabled = [] {
+    static std::vector<Platform> made;
+    std::vector<std::string> names;
+    std::istringstream list(PARAMLAB_E2E_PLATFORMS);
+    for (std::string name; std::getline(list, name, ',');) names.push_back(name);
+    made.reserve(names.size());
+    for (const std::string& name : names) {
+      const Entry* entry = nullptr;
+      for (const Entry& e : known_entries())
+        if (e.described.name == name) entry = &e;
+      if (!entry) {
+        std::fprintf(
+            stderr,
+            "e2e_tests: the build enables the platform \"%s\", which tests/e2e/platforms.cpp has no entry for\n",
+            name.c_str());
+        std::abort();
+      }
+      made.push_back(resolved(*entry));
+    }
+    std::vector<const Platform*> pointers;
+    for (const Platform& p : made) pointers.push_back(&p);
+    return pointers;
+  }();
+  return enabled;
+}
+
 const Platform& linux_platform() {
-  static const Platform p{"Linux", false, PARAMLAB_LINUX_BIN, PARAMLAB_CHILD_BIN};
+  static const Platform p = [] {
+    for (const Entry& e : known_entries())
+      if (e.native) return resolved(e);
+    std::abort();
+  }();
   return p;
 }
 
-const Platform& windows_platform() {
-  static const Platform p = [] {
-    const char* bin = std::getenv("PARAMLAB_WINDOWS_BIN");
-    const char* children = std::getenv("PARAMLAB_WINDOWS_CHILD_BIN");
-    Platform q{"Windows", true, bin ? bin : "", children ? children : ""};
-    q.processor = "i386";
-    q.tool_prefix = "i686-w64-mingw32-";
-    return q;
-  }();
-  if (p.bin_dir.empty() || p.child_dir.empty())
-    ADD_FAILURE()
-        << "PARAMLAB_WINDOWS_BIN or PARAMLAB_WINDOWS_CHILD_BIN is not set: the Windows build runs these cases";
-  return p;
-}
-
-const Platform& aarch64_platform() {
-  static const Platform p = [] {
-    const char* bin = std::getenv("PARAMLAB_AARCH64_BIN");
-    const char* children = std::getenv("PARAMLAB_AARCH64_CHILD_BIN");
-    Platform q{"Aarch64", false, bin ? bin : "", children ? children : ""};
-    q.processor = "aarch64";
-    q.tool_prefix = "aarch64-linux-gnu-";
-    std::istringstream words(std::getenv("PARAMLAB_AARCH64_EMULATOR") ? std::getenv("PARAMLAB_AARCH64_EMULATOR") : "");
-    for (std::string word; words >> word;) q.emulator.push_back(word);
-    return q;
-  }();
-  if (p.bin_dir.empty() || p.child_dir.empty() || p.emulator.empty())
-    ADD_FAILURE() << "PARAMLAB_AARCH64_BIN, PARAMLAB_AARCH64_CHILD_BIN or PARAMLAB_AARCH64_EMULATOR is not set: "
-                     "the 64-bit ARM build runs these cases";
-  return p;
+bool register_platform_test(const std::string& suite, const std::string& name, const char* file, int line,
+                            std::function<void(const Platform&)> body, const std::string& instantiation) {
+  for (const Platform* p : enabled_platforms()) {
+    const std::string suite_name = instantiation + p->name + suite;
+    ::testing::RegisterTest(suite_name.c_str(), name.c_str(), nullptr, nullptr, file, line,
+                            [p, body]() -> ::testing::Test* { return new PlatformTest(*p, body); });
+  }
+  return true;
 }
 
 void set_wine_version_win98(const std::string& exe_name) {

@@ -60,42 +60,12 @@ void run_redirected(const Platform& p, const RedirectedCase& c) {
   EXPECT_EQ(r.exit_code, c.exit_code) << test::printable(text);
 }
 
-std::string case_name(const std::string& name) { return name; }
-
-class LinuxConsole : public ::testing::TestWithParam<ConsoleCase> {};
-class WindowsConsole : public ::testing::TestWithParam<ConsoleCase> {};
-class Aarch64Console : public ::testing::TestWithParam<ConsoleCase> {};
-class LinuxRedirected : public ::testing::TestWithParam<RedirectedCase> {};
-class WindowsRedirected : public ::testing::TestWithParam<RedirectedCase> {};
-class Aarch64Redirected : public ::testing::TestWithParam<RedirectedCase> {};
-
-TEST_P(LinuxConsole, Run) { run_console(linux_platform(), GetParam()); }
-TEST_P(WindowsConsole, Run) { run_console(windows_platform(), GetParam()); }
-TEST_P(Aarch64Console, Run) { run_console(aarch64_platform(), GetParam()); }
-TEST_P(LinuxRedirected, Run) { run_redirected(linux_platform(), GetParam()); }
-TEST_P(WindowsRedirected, Run) { run_redirected(windows_platform(), GetParam()); }
-TEST_P(Aarch64Redirected, Run) { run_redirected(aarch64_platform(), GetParam()); }
-
 // On the non-Unicode family without the Unicode layer library, through the 8-bit console functions.
-class LinuxFallback : public ::testing::TestWithParam<ConsoleCase> {};
-class WindowsFallback : public ::testing::TestWithParam<ConsoleCase> {};
-class Aarch64Fallback : public ::testing::TestWithParam<ConsoleCase> {};
-TEST_P(LinuxFallback, Run) { run_console(non_unicode_platform(linux_platform()), GetParam()); }
-TEST_P(WindowsFallback, Run) { run_console(non_unicode_platform(windows_platform()), GetParam()); }
-TEST_P(Aarch64Fallback, Run) { run_console(non_unicode_platform(aarch64_platform()), GetParam()); }
+void run_console_fallback(const Platform& p, const ConsoleCase& c) { run_console(non_unicode_platform(p), c); }
 
-auto console_name = [](const ::testing::TestParamInfo<ConsoleCase>& i) { return case_name(i.param.name); };
-auto redirected_name = [](const ::testing::TestParamInfo<RedirectedCase>& i) { return case_name(i.param.name); };
-
-INSTANTIATE_TEST_SUITE_P(Cases, LinuxConsole, ::testing::ValuesIn(console_cases()), console_name);
-INSTANTIATE_TEST_SUITE_P(Cases, WindowsConsole, ::testing::ValuesIn(console_cases()), console_name);
-INSTANTIATE_TEST_SUITE_P(Cases, Aarch64Console, ::testing::ValuesIn(console_cases()), console_name);
-INSTANTIATE_TEST_SUITE_P(Cases, LinuxRedirected, ::testing::ValuesIn(redirected_cases()), redirected_name);
-INSTANTIATE_TEST_SUITE_P(Cases, WindowsRedirected, ::testing::ValuesIn(redirected_cases()), redirected_name);
-INSTANTIATE_TEST_SUITE_P(Cases, Aarch64Redirected, ::testing::ValuesIn(redirected_cases()), redirected_name);
-INSTANTIATE_TEST_SUITE_P(Cases, LinuxFallback, ::testing::ValuesIn(console_cases()), console_name);
-INSTANTIATE_TEST_SUITE_P(Cases, WindowsFallback, ::testing::ValuesIn(console_cases()), console_name);
-INSTANTIATE_TEST_SUITE_P(Cases, Aarch64Fallback, ::testing::ValuesIn(console_cases()), console_name);
+PLATFORM_CASES(Console, Run, console_cases(), run_console);
+PLATFORM_CASES(Redirected, Run, redirected_cases(), run_redirected);
+PLATFORM_CASES(Fallback, Run, console_cases(), run_console_fallback);
 
 }  // namespace
 }  // namespace paramlab::e2e

@@ -28,8 +28,6 @@ struct SelectionCase {
   std::map<std::string, std::string> exceptions;
 };
 
-void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
-
 const std::vector<SelectionCase>& selection_cases() {
   static const std::vector<SelectionCase> cases = {
       {"NtFamily", false, "", 0, "system", {{"GetCommandLineW", "empty"}}},
@@ -94,17 +92,7 @@ void run_selection(const Platform& p, const SelectionCase& c) {
   EXPECT_EQ(r.err, c.library.empty() ? "" : "unicows released\n");
 }
 
-class LinuxSelection : public ::testing::TestWithParam<SelectionCase> {};
-class WindowsSelection : public ::testing::TestWithParam<SelectionCase> {};
-class Aarch64Selection : public ::testing::TestWithParam<SelectionCase> {};
-TEST_P(LinuxSelection, Run) { run_selection(linux_platform(), GetParam()); }
-TEST_P(WindowsSelection, Run) { run_selection(windows_platform(), GetParam()); }
-TEST_P(Aarch64Selection, Run) { run_selection(aarch64_platform(), GetParam()); }
-
-auto selection_name = [](const ::testing::TestParamInfo<SelectionCase>& i) { return i.param.name; };
-INSTANTIATE_TEST_SUITE_P(Cases, LinuxSelection, ::testing::ValuesIn(selection_cases()), selection_name);
-INSTANTIATE_TEST_SUITE_P(Cases, WindowsSelection, ::testing::ValuesIn(selection_cases()), selection_name);
-INSTANTIATE_TEST_SUITE_P(Cases, Aarch64Selection, ::testing::ValuesIn(selection_cases()), selection_name);
+PLATFORM_CASES(Selection, Run, selection_cases(), run_selection);
 
 }  // namespace
 }  // namespace paramlab::e2e
