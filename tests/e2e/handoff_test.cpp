@@ -75,10 +75,14 @@ struct Screen {
 // console-listener in the background, with its notes in a file; stopped when the test ends.
 class Listener {
  public:
-  Listener(const Platform& p, const RuntimeDir& dir, const std::string& take, std::vector<std::string> more = {})
+  // wrapper: a command the listener runs under (its words before the listener's).
+  Listener(const Platform& p, const RuntimeDir& dir, const std::string& take, std::vector<std::string> more = {},
+           const std::vector<std::string>& wrapper = {})
       : p_(p), notes_("listener-" + take + (more.empty() ? "" : "-" + more.back())) {
     more.insert(more.begin(), {"--take", take, "--out", (p.wine ? "Z:" : "") + notes_.path()});
     test::Command c = p.command("console-listener", more);
+    c.argv.insert(c.argv.begin(), wrapper.begin(), wrapper.end());
+    wrapped_ = !wrapper.empty();
     c.env.push_back({"XDG_RUNTIME_DIR", dir.path()});
     test::ExecPlan plan(c);
     auto report = test::exec_report_pipe();
@@ -111,7 +115,9 @@ class Listener {
   }
   ~Listener() {
     if (pid_ <= 0) return;
-    kill(pid_, p_.wine ? SIGKILL : SIGTERM);
+    // A wrapper (unshare) may ignore the signal while it waits: the listener's group takes it, the
+    // listener among them.
+    kill(wrapped_ ? -pid_ : pid_, p_.wine ? SIGKILL : SIGTERM);
     kill(pid_, SIGCONT);  // a stopped listener takes the signal only once it runs
     waitpid(pid_, nullptr, 0);
   }
@@ -176,6 +182,7 @@ class Listener {
   TempFile notes_;
   TempFile errors_{"listener-errors"};
   pid_t pid_ = -1;
+  bool wrapped_ = false;
 };
 
 std::vector<std::string> briefs(const std::vector<Message>& messages) {
@@ -405,7 +412,8 @@ TEST(LinuxHandoff, SilentListenersHoldTheExitForOneDeadlineInAll) {
 }
 
 // The listener writes its handle only into the sender of a query that still waits for the answer:
-// not into a process the query names when another sent it, not after the sender gave up.
+// not into a process the query names when another sent it, not into one the sender claims to be,
+// not after the sender gave up.
 TEST(LinuxHandoff, TheListenerTakesOnlyASenderThatStillWaits) {
   RuntimeDir dir;
   Listener listener(linux_platform(), dir, "first", {"--handle", "10"});
@@ -421,15 +429,14 @@ TEST(LinuxHandoff, TheListenerTakesOnlyASenderThatStillWaits) {
   }
   prctl(PR_SET_PTRACER, static_cast<unsigned long>(listener.pid()), 0, 0, 0);
   // Sends 0xC333 for the record at `index` naming `pid`; the answer, or none when `give_up`.
-  auto query = [&](uint32_t pid, int index, bool give_up) -> std::optional<int32_t> {
+  auto query = [&](uint32_t pid, int index, bool give_up, uint32_t sender = getpid()) -> std::optional<int32_t> {
     int s = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s/10", dir.windows().c_str());
     EXPECT_EQ(connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     const uint32_t record = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(records + 2 * index));
-    const uint32_t words[6] = {0xC333, pid, record, static_cast<uint32_t>(getpid()), static_cast<uint32_t>(gettid()),
-                               1};
+    const uint32_t words[6] = {0xC333, pid, record, sender, static_cast<uint32_t>(gettid()), 1};
     EXPECT_EQ(send(s, words, sizeof words, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof words));
     std::optional<int32_t> answer;
     int32_t got;
@@ -444,6 +451,11 @@ TEST(LinuxHandoff, TheListenerTakesOnlyASenderThatStillWaits) {
   EXPECT_EQ(records[1], 0u) << "a stale query took the console";
   EXPECT_EQ(query(static_cast<uint32_t>(named), 1, false), 0) << "a query naming another process passes";
   EXPECT_EQ(records[3], 0u) << "the handle went into a process the message alone named";
+  EXPECT_EQ(query(static_cast<uint32_t>(named), 1, false, static_cast<uint32_t>(named)), std::nullopt)
+      << "a sender that gives another's process id as its own is answered";
+  EXPECT_EQ(records[3], 0u) << "the handle went into the process the sender pretended to be";
+  EXPECT_TRUE(listener.wait_for_note("-> refused: the request names another process than its sender"))
+      << listener.notes();
   EXPECT_EQ(query(static_cast<uint32_t>(getpid()), 2, false), query_deny);
   EXPECT_EQ(records[5], 10u) << "the sender that waits is taken";
   kill(named, SIGKILL);
@@ -507,6 +519,64 @@ TEST(LinuxHandoff, AListenerPastTenThousandStaleSocketsIsAsked) {
   test::RunResult r = test::run_redirected(command, InputFrom::bytes("\n"), OutputTo::pipe());
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(briefs(taker.messages()), (std::vector<std::string>{"C333 deny"})) << taker.notes();
+}
+
+// A connection to the listener `handle`; -1 when it cannot be made.
+int connect_listener(const RuntimeDir& dir, uint32_t handle) {
+  int s = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s/%u", dir.windows().c_str(), handle);
+  if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return s;
+  close(s);
+  return -1;
+}
+
+// Peers that connect and send nothing hold up nobody: a program that ends while they are connected
+// has its console taken at once, before the listener drops them. A listener that waited for each
+// peer's request in turn left the program's queries unanswered.
+TEST(LinuxHandoff, IdlePeersHoldUpNoHandOff) {
+  RuntimeDir dir;
+  Listener listener(linux_platform(), dir, "first", {"--handle", "10"});
+  test::Command command = linux_platform().command("stepwise");
+  command.env.push_back({"XDG_RUNTIME_DIR", dir.path()});
+  PtySession session(command);
+  session.wait_reading_stdin();
+  int idle[3];
+  for (int& peer : idle) {
+    peer = connect_listener(dir, 10);
+    ASSERT_GE(peer, 0);
+  }
+  session.enter();
+  EXPECT_EQ(session.exit_code(), 0);
+  EXPECT_EQ(briefs(listener.messages()), (std::vector<std::string>{"C333 deny", "C334"})) << listener.notes();
+  EXPECT_TRUE(listener.screen()) << listener.notes();
+  EXPECT_TRUE(listener.wait_for_note("dropped: a peer that sent nothing")) << listener.notes();
+  EXPECT_LT(listener.notes().find("end of screen"), listener.notes().find("dropped: a peer that sent nothing"))
+      << "the screen was taken only after the idle peers were dropped:\n"
+      << listener.notes();
+  for (int peer : idle) close(peer);
+}
+
+// A listener in a process namespace of its own cannot see the processes outside it: the sender's
+// credentials name process 0, and the listener refuses its queries, acting on no process the
+// message names. Needs unprivileged user and process namespaces.
+TEST(LinuxHandoff, ASenderInAnotherProcessNamespaceIsRefused) {
+  const std::vector<std::string> unshare = {"unshare", "--user", "--map-root-user", "--pid", "--fork",
+                                            "--kill-child"};
+  test::Command probe{.argv = {unshare.begin(), unshare.end()}};
+  probe.argv.push_back("true");
+  if (test::run_redirected(probe).exit_code != 0)
+    GTEST_SKIP() << "unshare cannot make a user and process namespace here";
+  RuntimeDir dir;
+  Listener listener(linux_platform(), dir, "first", {"--handle", "10"}, unshare);
+  test::Command command = linux_platform().command("stepwise");
+  command.env.push_back({"XDG_RUNTIME_DIR", dir.path()});
+  test::RunResult r = test::run_redirected(command, InputFrom::bytes("\n"), OutputTo::pipe());
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string refused = "refused: the sender's process is not visible here";
+  EXPECT_EQ(briefs(listener.messages()), (std::vector<std::string>{"C333 " + refused, "C336 " + refused}))
+      << listener.notes();
 }
 
 // The directory of listeners is used only when each of its levels is the user's alone.

@@ -85,6 +85,61 @@ TEST(ListenerSession, TakesOnlyTheProcessThatSentTheQuery) {
   std::fclose(out);
 }
 
+// A program's memory holding one console record at 0x1000, of the sizes the case gives; the cells,
+// wherever it says, read as blanks.
+class OneRecord : public listener::Memory {
+ public:
+  uint32_t record[7] = {};
+  bool write(uint32_t, uint32_t, const void*, size_t) override { return true; }
+  bool read(uint32_t, uint32_t address, void* data, size_t size) override {
+    reads.push_back({address, size});
+    if (address == 0x1000 && size == sizeof record) std::memcpy(data, record, size);
+    else std::memset(data, 0, size);
+    return true;
+  }
+  std::vector<std::pair<uint32_t, size_t>> reads;
+};
+
+// Sizes are checked in 64 bits against the cap before anything is read or allocated for the cells:
+// a record whose width x height x 2 wraps, or one past the cap, is refused with its record read
+// alone; one at the cap is read.
+TEST(ListenerSession, ARecordPastTheCapIsRefusedUnread) {
+  struct Case {
+    const char* name;
+    uint32_t width, height;
+    int32_t length;
+    const char* note;  // what the listener writes after the screen's head line
+    size_t reads;      // the record's read, and the cells' when they are read
+  };
+  const Case cases[] = {
+      // 0x80020004 x 0xFFFC0008 x 2 is 2^65 + 64: 64 in 64-bit unsigned arithmetic.
+      {"width x height x 2 wraps 64 bits", 0x80020004, 0xFFFC0008, 64, "error: 9223372036854775840 cells", 1},
+      {"32768 x 32767: 4 GiB of cells", 32768, 32767, 32768 * 32767 * 2, "error: 1073709056 cells", 1},
+      {"no columns and 4 billion rows", 0, 0xFFFFFFFF, 0, "end of screen", 1},
+      {"1024 x 1024, the cap", 1024, 1024, 1024 * 1024 * 2, "row 0|", 2},
+      {"1024 x 1025, past it", 1024, 1025, 1024 * 1025 * 2, "error: 1049600 cells", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    OneRecord memory;
+    const uint32_t record[7] = {0, 0, c.width, c.height, 0x07, static_cast<uint32_t>(c.length), 0x2000};
+    std::memcpy(memory.record, record, sizeof record);
+    listener::Options options;
+    listener::Session session(options, 9, out, memory);
+    bool done = false;
+    session.answer(0xC334, 0, 0x1000, 100, done);
+    const std::string text = text_of(out);
+    EXPECT_NE(text.find(c.note), std::string::npos) << text;
+    ASSERT_EQ(memory.reads.size(), c.reads) << text;
+    if (c.reads == 2) {
+      EXPECT_EQ(memory.reads[1], (std::pair<uint32_t, size_t>{0x2000, 4u << 20}));
+    }
+    std::fclose(out);
+  }
+}
+
 // The command line: what each form asks for, and the message of each that is wrong.
 TEST(ListenerOptions, ParsesEachFormAndNamesWhatIsWrong) {
   struct Case {

@@ -12,6 +12,20 @@ constexpr uint32_t msg_console_info = 0xC334;
 constexpr uint32_t msg_thread_query = 0xC336;
 constexpr int32_t query_deny = 0x424D5144;
 
+// The most cells a screen handed over may have: 1 048 576, 4 MiB of cell words, far more than any
+// console shows (the Linux runtime's buffer is 80 x 300, a console's window at most a few hundred
+// columns by rows). A record past it is refused before anything is read or allocated for it.
+constexpr uint64_t max_screen_cells = uint64_t{1} << 20;
+
+// A request as a Linux sender puts it on the socket: six little-endian 32-bit words.
+struct Request {
+  uint32_t message, wparam, lparam, pid, tid, kind;
+};
+constexpr size_t request_size = 24;
+
+// The request in `bytes`; false when they are not exactly one request.
+bool parse_request(const unsigned char* bytes, size_t size, Request& request);
+
 // Which query the listener denies to take the console.
 enum class Take {
   first,   // the first 0xC333 (the one with the process id)

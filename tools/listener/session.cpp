@@ -111,6 +111,17 @@ std::string row_text(const uint16_t* cells, uint32_t width) {
 
 }  // namespace
 
+bool parse_request(const unsigned char* bytes, size_t size, Request& request) {
+  if (size != request_size) return false;
+  uint32_t words[6];
+  for (int i = 0; i < 6; ++i) {
+    const unsigned char* p = bytes + 4 * i;
+    words[i] = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+  }
+  request = {words[0], words[1], words[2], words[3], words[4], words[5]};
+  return true;
+}
+
 bool Session::take(uint32_t pid, uint32_t record) {
   // KORAHANDLE, at offset 4 of the record the query points at.
   if (!memory_.write(pid, record + 4, &own_handle_, sizeof own_handle_)) {
@@ -129,7 +140,14 @@ void Session::print_screen(uint32_t pid, uint32_t record) {
   }
   std::fprintf(out_, "screen %ux%u cursor %u,%u attributes 0x%02X length %d\n", info.width, info.height, info.cursor_x,
                info.cursor_y, info.attributes, info.length);
-  uint64_t units = static_cast<uint64_t>(info.width) * info.height * 2;
+  // Sizes in 64 bits: two 32-bit factors cannot wrap there.
+  const uint64_t count = static_cast<uint64_t>(info.width) * info.height;
+  if (count > max_screen_cells) {
+    std::fprintf(out_, "error: %llu cells, more than the %llu a screen may have\n", static_cast<unsigned long long>(count),
+                 static_cast<unsigned long long>(max_screen_cells));
+    return;
+  }
+  const uint64_t units = count * 2;
   if (info.length < 0 || static_cast<uint64_t>(info.length) != units) {
     std::fprintf(out_, "error: the length is not width x height x 2\n");
     return;
@@ -139,14 +157,16 @@ void Session::print_screen(uint32_t pid, uint32_t record) {
     std::fprintf(out_, "error: cannot read the cells of process %u\n", pid);
     return;
   }
-  // Rows up to the last that holds anything, or the cursor's.
+  // Rows up to the last that holds anything, or the cursor's. A screen without columns has no rows:
+  // its height alone would make as many empty ones.
+  const uint32_t height = info.width ? info.height : 0;
   uint32_t last = info.cursor_y;
   std::vector<std::string> rows;
-  for (uint32_t y = 0; y < info.height; ++y) {
+  for (uint32_t y = 0; y < height; ++y) {
     rows.push_back(row_text(cells.data() + 2 * static_cast<size_t>(y) * info.width, info.width));
     if (!rows.back().empty() && y > last) last = y;
   }
-  for (uint32_t y = 0; y <= last && y < info.height; ++y) std::fprintf(out_, "row %u|%s\n", y, rows[y].c_str());
+  for (uint32_t y = 0; y <= last && y < height; ++y) std::fprintf(out_, "row %u|%s\n", y, rows[y].c_str());
   std::fprintf(out_, "end of screen\n");
 }
 
