@@ -6,6 +6,7 @@
 #include "osapi.h"
 #include "sysfile.h"
 #include "sysos.h"
+#include "unicode/bound_function.h"
 
 namespace paramlab {
 
@@ -64,8 +65,7 @@ int64_t DO_FILESIZE(uint32_t HANDLE) {
 void SETUPPROCVARS() {
   SETFILEPOINTEREX = nullptr;
   if (HMODULE kernel = LoadLibraryA("kernel32")) {
-    SETFILEPOINTEREX = reinterpret_cast<decltype(&SetFilePointerEx)>(
-        reinterpret_cast<void*>(GetProcAddress(kernel, "SetFilePointerEx")));
+    SETFILEPOINTEREX = bound_function<decltype(&SetFilePointerEx)>(kernel, "SetFilePointerEx");
     FreeLibrary(kernel);
   }
 }

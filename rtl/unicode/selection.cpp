@@ -1,6 +1,7 @@
 // Selecting the wide system functions at start-up: the system's, the Unicode layer library's or the fallbacks.
 #include "unicode.h"
 
+#include "bound_function.h"
 #include "error_numbers.h"
 #include "paramlab.h"
 
@@ -27,7 +28,7 @@ constexpr bool required(Selection s) { return s == Selection::fallback || s == S
 
 template <class F>
 void bind(F& variable, HMODULE module, const char* name) {
-  variable = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+  variable = bound_function<F>(module, name);
 }
 
 // The names in their look-up order, each from the library the NT family has it in; a Unicode

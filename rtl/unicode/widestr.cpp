@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "bound_function.h"
 #include "error_numbers.h"
 #include "osapi.h"
 #include "sysfile/sysos.h"
@@ -27,8 +28,8 @@ AllocateStrings string_storage() {
   const DWORD error = GetLastError();  // a caller may be about to fetch the error of its own call
   AllocateStrings allocate = nullptr;
   if (HMODULE library = LoadLibraryA("oleaut32.dll")) {
-    allocate = reinterpret_cast<AllocateStrings>(reinterpret_cast<void*>(GetProcAddress(library, "SysAllocStringLen")));
-    auto release = reinterpret_cast<ReleaseStrings>(reinterpret_cast<void*>(GetProcAddress(library, "SysFreeString")));
+    allocate = bound_function<AllocateStrings>(library, "SysAllocStringLen");
+    auto release = bound_function<ReleaseStrings>(library, "SysFreeString");
     if (allocate && release) {
       release_strings.store(release, std::memory_order_relaxed);
       allocate_strings.store(allocate, std::memory_order_release);

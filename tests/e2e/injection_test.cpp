@@ -207,6 +207,21 @@ TEST(LinuxInjection, LargerOnTheConsole) {
 
 TEST(LinuxInjection, StepwiseThroughPipes) { walk({"stepwise, pipes", p.program_path("stepwise"), "\n"}); }
 
+// Every function that osapi_functions.inc marks `inject` has a row in failures(), so that the walks
+// fail a new one too, and every row names such a function: the layer's counts list them all.
+TEST(LinuxInjection, EveryInjectableFunctionHasARow) {
+  Walk w({"stepwise, pipes", p.program_path("stepwise"), "\n"});
+  Outcome clean;
+  const auto counts = w.counts(clean);
+  ASSERT_FALSE(counts.empty()) << "no call counts: is this a build with PARAMLAB_INJECT?";
+  std::set<std::string> rows;
+  for (const Failure& f : failures()) rows.insert(f.function);
+  for (const auto& [function, calls] : counts)
+    EXPECT_TRUE(rows.count(function)) << function << " can be made to fail and has no row in failures()";
+  for (const std::string& row : rows)
+    EXPECT_TRUE(counts.count(row)) << "the row of " << row << " names no function that can be made to fail";
+}
+
 TEST(LinuxInjection, FileRoundTrip) {
   walk({"file round trip", p.child_dir + "/child_keep", "42\n", false, "", "keep.txt"});
 }
