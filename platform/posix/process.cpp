@@ -33,14 +33,16 @@ using namespace posix_layer;
 
 namespace {
 
-// A write to a pipe nobody reads fails with 109 instead of ending the process. Set before main,
-// in the file that every program links for its standard handles.
+// A write to a pipe nobody reads fails with 109, and one past the file-size limit with its error,
+// instead of ending the process. Set before main, in the file that every program links for its
+// standard handles.
 struct IgnoreBrokenPipes {
   IgnoreBrokenPipes() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, nullptr);
+    sigaction(SIGXFSZ, &ignore, nullptr);
   }
 } ignore_broken_pipes;
 

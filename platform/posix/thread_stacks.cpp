@@ -58,6 +58,29 @@ void started_thread_bounds(ThreadStacks& t, uintptr_t anchor) {
   t.stack_high = low + size;
 }
 
+// A thread's fault stacks lie in one mapping of their own: a guard page, the signal stack, a guard
+// page, the spare stack. Running off either stack meets its guard page, never another mapping.
+constexpr size_t guard_size = 4096;
+constexpr size_t fault_stacks_size = guard_size + signal_stack_size + guard_size + spare_stack_size;
+
+// The first thread's fault stacks where no mapping can be had at start-up (an address-space limit
+// as low as the program itself): smaller, but the first thread never runs without fault handling.
+constexpr size_t fallback_signal_size = 32 * 1024;
+constexpr size_t fallback_spare_size = 128 * 1024;
+alignas(guard_size) char fallback_stacks[guard_size + fallback_signal_size + guard_size + fallback_spare_size];
+
+// Puts the stacks of a block laid out as above into t, with its guard pages made inaccessible.
+void take_fault_stacks(ThreadStacks& t, char* block, size_t signal_size, size_t spare_size) {
+  mprotect(block, guard_size, PROT_NONE);
+  mprotect(block + guard_size + signal_size, guard_size, PROT_NONE);
+  t.spare_stack = block + guard_size + signal_size + guard_size;
+  t.spare_size = spare_size;
+  stack_t stack{};
+  stack.ss_sp = block + guard_size;
+  stack.ss_size = signal_size;
+  if (sigaltstack(&stack, nullptr) == 0) t.signal_stack = stack.ss_sp;
+}
+
 // Gives a thread's stacks back when it ends.
 struct ThreadStacksRelease {
   ~ThreadStacksRelease() {
@@ -68,36 +91,44 @@ struct ThreadStacksRelease {
       sigaltstack(&off, nullptr);
     }
     if (t.stack_anchor) unlist_thread(thread_id());
-    if (t.spare_stack) munmap(static_cast<char*>(t.spare_stack) - signal_stack_size, signal_stack_size + t.spare_size);
+    if (t.mapping) munmap(t.mapping, fault_stacks_size);
     t = ThreadStacks{};
   }
 };
 
 }  // namespace
 
-void prepare_thread_faults(const void* anchor) {
+size_t fault_stacks_mapping_size() { return fault_stacks_size; }
+
+void* map_fault_stacks() {
+  void* block = mmap(nullptr, fault_stacks_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return block == MAP_FAILED ? nullptr : block;
+}
+
+void prepare_thread_faults(const void* anchor, void* stacks) {
   ThreadStacks& t = thread_stacks;
-  if (t.stack_anchor) return;
+  if (t.stack_anchor) {
+    if (stacks) munmap(stacks, fault_stacks_size);
+    return;
+  }
   thread_local ThreadStacksRelease release;
   (void)release;
   t.stack_anchor = reinterpret_cast<uintptr_t>(anchor);
   list_thread(thread_id());
+  const bool first = process_id() == thread_id();
   // The first thread's stack is not one the thread library made (asking it would read /proc).
-  if (process_id() == thread_id()) {
+  if (first) {
     first_thread_bounds(t, t.stack_anchor);
   } else {
     started_thread_bounds(t, t.stack_anchor);
   }
-  // One mapping holds both: the signal stack at its bottom, the spare stack above it.
-  void* both = mmap(nullptr, signal_stack_size + spare_stack_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                    -1, 0);
-  if (both == MAP_FAILED) return;
-  t.spare_stack = static_cast<char*>(both) + signal_stack_size;
-  t.spare_size = spare_stack_size;
-  stack_t stack{};
-  stack.ss_sp = both;
-  stack.ss_size = signal_stack_size;
-  if (sigaltstack(&stack, nullptr) == 0) t.signal_stack = both;
+  if (!stacks) stacks = map_fault_stacks();
+  if (stacks) {
+    t.mapping = stacks;
+    take_fault_stacks(t, static_cast<char*>(stacks), signal_stack_size, spare_stack_size);
+  } else if (first) {
+    take_fault_stacks(t, fallback_stacks, fallback_signal_size, fallback_spare_size);
+  }
 }
 
 bool is_stack_overflow(uintptr_t address, uintptr_t sp) {
@@ -123,13 +154,14 @@ namespace {
 struct ThreadStart {
   void* (*routine)(void*);
   void* argument;
+  void* stacks;  // the thread's fault stacks, mapped by the thread that starts it
 };
 
 void* start_thread(void* raw) {
   ThreadStart start = *static_cast<ThreadStart*>(raw);
   delete static_cast<ThreadStart*>(raw);
   int anchor = 0;
-  posix_layer::prepare_thread_faults(&anchor);
+  posix_layer::prepare_thread_faults(&anchor, start.stacks);
   return start.routine(start.argument);
 }
 
@@ -138,10 +170,19 @@ using CreateThread = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*)
 // Unused in a fuzz build, which leaves pthread_create to its address checker (below).
 [[maybe_unused]] int create_thread(CreateThread create, pthread_t* thread, const pthread_attr_t* attributes,
                                    void* (*routine)(void*), void* argument) {
-  auto* start = new (std::nothrow) ThreadStart{routine, argument};
-  if (!start) return EAGAIN;
+  // A thread whose fault stacks cannot be had is not started: it would run without fault handling.
+  void* stacks = posix_layer::map_fault_stacks();
+  if (!stacks) return EAGAIN;
+  auto* start = new (std::nothrow) ThreadStart{routine, argument, stacks};
+  if (!start) {
+    munmap(stacks, posix_layer::fault_stacks_mapping_size());
+    return EAGAIN;
+  }
   int result = create(thread, attributes, start_thread, start);
-  if (result != 0) delete start;
+  if (result != 0) {
+    munmap(stacks, posix_layer::fault_stacks_mapping_size());
+    delete start;
+  }
   return result;
 }
 

@@ -23,11 +23,28 @@ namespace {
 const DebugInfo* TABLES = nullptr;
 
 // The copy of the executable that holds the parts its reader needs, each at its offset in the
-// file. Static, so that it needs no allocation; the parts never fetched are never touched, so
-// their pages cost nothing. An executable larger than this is taken as one without line
-// information.
+// file: pages of its own, mapped when a report first needs them (a system call, which neither
+// allocates from the heap nor takes its lock), so that a run without a report never reserves
+// them; the parts never fetched are never touched, so their pages cost nothing. An executable
+// larger than this, or one whose copy cannot be mapped, is taken as one without line information.
 constexpr size_t LARGEST_EXECUTABLE = size_t{64} << 20;
-alignas(16) uint8_t EXECUTABLE_COPY[LARGEST_EXECUTABLE];
+uint8_t* EXECUTABLE_COPY = nullptr;
+size_t COPY_SIZE = 0;
+
+void release_copy() {
+  if (EXECUTABLE_COPY) VirtualFree(EXECUTABLE_COPY, 0, MEM_RELEASE);
+  EXECUTABLE_COPY = nullptr;
+  COPY_SIZE = 0;
+}
+
+// A copy of size bytes, zeroed; null when none can be had.
+uint8_t* copy_of_size(size_t size) {
+  if (EXECUTABLE_COPY && COPY_SIZE == size) return EXECUTABLE_COPY;
+  release_copy();
+  EXECUTABLE_COPY = static_cast<uint8_t*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  if (EXECUTABLE_COPY) COPY_SIZE = size;
+  return EXECUTABLE_COPY;
+}
 
 // The program's executable, an untyped file of 1-byte records, open while OPENED.
 FILEREC EXEFILE = {UNUSEDHANDLE, FMCLOSED, 0, {}, {}, {}};
@@ -77,7 +94,8 @@ bool OPEN_LINEINFO() {
     int64_t size = FILESIZE(EXEFILE);
     io_check();
     if (size <= 0 || static_cast<uint64_t>(size) > LARGEST_EXECUTABLE) return;
-    uint8_t* image = EXECUTABLE_COPY;
+    uint8_t* image = copy_of_size(static_cast<size_t>(size));
+    if (!image) return;
     fetch_debug_parts(image, static_cast<size_t>(size), [image](size_t offset, size_t count) {
       SEEK(EXEFILE, static_cast<int64_t>(offset));
       io_check();
@@ -106,6 +124,7 @@ void LINEINFO_finalize() {
   close_executable();
   TABLES = nullptr;
   OPENED = false;
+  release_copy();
 }
 
 bool GETLINEINFO(uintptr_t ADDR, ShortString& FUNC, ShortString& SOURCE, int32_t& LINE) {

@@ -224,6 +224,55 @@ TEST(LinuxFault, StackOverflowWithProcHidden) {
   check_plain_overflow(test::run_redirected(cmd, InputFrom::dev_null(), OutputTo::pipe()), "/proc hidden");
 }
 
+// Resource limits. Under an address-space limit of 8 MiB the programs start, run and report as
+// without it: the copy of the executable that the report reads is mapped when a report needs it.
+// Under one so low that a thread's fault stacks cannot be mapped, the first thread takes small
+// static ones and a stack overflow still ends in its report. A write past the file-size limit
+// fails with its error instead of ending the process by a signal.
+test::Command limited(const test::Command& cmd, const std::string& limit) {
+  test::Command limited_cmd = cmd;
+  limited_cmd.argv = {"/bin/sh", "-c", limit + " && exec \"$0\" \"$@\""};
+  limited_cmd.argv.insert(limited_cmd.argv.end(), cmd.argv.begin(), cmd.argv.end());
+  return limited_cmd;
+}
+
+TEST(LinuxFault, UnderAnAddressSpaceLimitTheProgramsRunAndReportAsWithout) {
+#if defined(PARAMLAB_SANITIZED)
+  GTEST_SKIP() << "the address checker reserves far more address space than the limit";
+#endif
+  const Platform& p = linux_platform();
+  const std::pair<std::string, std::string> runs[] = {
+      {"larger", "12 7\n"}, {"larger", "abc\n"}, {"larger", "32768 1\n"}, {"stepwise", ""}};
+  for (const auto& [program, input] : runs) {
+    SCOPED_TRACE(program + " " + input);
+    test::RunResult plain = test::run_redirected(p.command(program), InputFrom::bytes(input), OutputTo::pipe());
+    test::RunResult under = test::run_redirected(limited(p.command(program), "ulimit -v 8192"), InputFrom::bytes(input),
+                                                 OutputTo::pipe());
+    EXPECT_FALSE(under.status.signaled) << under.status.signal;
+    EXPECT_EQ(under.exit_code, plain.exit_code);
+    EXPECT_EQ(under.out, plain.out);
+  }
+  // Too little left for the fault stacks' mapping; the program itself still loads.
+  test::RunResult r = test::run_redirected(limited(fault_child(p, "recursion"), "ulimit -v 2200"),
+                                           InputFrom::dev_null(), OutputTo::pipe());
+  check_plain_overflow(r, "no mapping for the fault stacks");
+}
+
+TEST(LinuxFault, AWritePastTheFileSizeLimitFailsWithItsError) {
+  const Platform& p = linux_platform();
+  TempFile out("fsize-out");
+  test::RunResult plain = test::run_redirected(p.command("stepwise"), InputFrom::dev_null(), OutputTo::pipe());
+  test::Command cmd = p.command("stepwise");
+  cmd.argv.insert(cmd.argv.begin(), {"/usr/bin/prlimit", "--fsize=10", "--"});
+  test::RunResult r = test::run_redirected(cmd, InputFrom::dev_null(), OutputTo::file(out.path()));
+  EXPECT_FALSE(r.status.signaled) << r.status.signal;
+  EXPECT_EQ(r.exit_code, io_result::disk_write_error);
+  // What fitted under the limit is the start of the usual output.
+  const std::string kept = out.read();
+  EXPECT_EQ(kept.size(), 10u);
+  EXPECT_EQ(kept, plain.out.substr(0, kept.size()));
+}
+
 // The runtime installs no console control handler: Ctrl+C while the program waits for a line ends
 // it the system's way, with no run-time error report. On Linux that is the signal's; Wine's
 // default handling ends the process with exit code 0.
