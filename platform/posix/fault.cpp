@@ -67,6 +67,7 @@ void default_action(int signal, const siginfo_t* info) {
 }
 
 void fault_handler(int signal, siginfo_t* info, void* raw) {
+  clear_inherited_flags();
   auto* uc = static_cast<ucontext_t*>(raw);
   LPTOP_LEVEL_EXCEPTION_FILTER filter = exception_filter.load();
   // Only faults are exceptions; the same signal sent by a process keeps its usual meaning.

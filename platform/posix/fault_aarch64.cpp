@@ -86,6 +86,9 @@ uintptr_t context_stack_pointer(const CONTEXT& c) { return c.Sp; }
 void set_context_stack_pointer(CONTEXT& c, uintptr_t sp) { c.Sp = sp & ~uintptr_t{15}; }
 uintptr_t context_instruction_pointer(const CONTEXT& c) { return c.Pc; }
 
+// User code has no flag that makes the handler's accesses fault.
+void clear_inherited_flags() {}
+
 bool float_stack_fault(const ucontext_t*) { return false; }  // no register stack here
 
 ULONG_PTR access_kind(const ucontext_t* uc) {

@@ -17,6 +17,10 @@ uintptr_t context_stack_pointer(const CONTEXT& c);
 void set_context_stack_pointer(CONTEXT& c, uintptr_t sp);
 uintptr_t context_instruction_pointer(const CONTEXT& c);
 
+// Clears what the interrupted code may have left set that would make the handler's own accesses
+// fault (the alignment-check flag on x86-64); the kernel clears the direction flag itself.
+void clear_inherited_flags();
+
 // Whether an invalid floating-point operation over- or underran the register stack.
 bool float_stack_fault(const ucontext_t* uc);
 // Whether the access that faulted read (0), wrote (1) or fetched an instruction (8).

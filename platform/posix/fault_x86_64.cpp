@@ -56,6 +56,8 @@ uintptr_t context_stack_pointer(const CONTEXT& c) { return c.Rsp; }
 void set_context_stack_pointer(CONTEXT& c, uintptr_t sp) { c.Rsp = sp; }
 uintptr_t context_instruction_pointer(const CONTEXT& c) { return c.Rip; }
 
+void clear_inherited_flags() { asm volatile("pushfq\n\tandq $~0x40000, (%%rsp)\n\tpopfq" : : : "memory", "cc"); }
+
 bool float_stack_fault(const ucontext_t* uc) {
   // The x87 unit's stack-fault flag.
   return uc->uc_mcontext.fpregs && (uc->uc_mcontext.fpregs->swd & 0x40);

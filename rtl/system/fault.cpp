@@ -91,7 +91,7 @@ extern "C" void JUMPTOHANDLEERRORFRAME_BODY(void* fault_frame) {
   if (EXCEPTLEVEL > 0) --EXCEPTLEVEL;
   void* ADDR = EXCEPTEIP[EXCEPTLEVEL];
   const uint8_t ERR = EXCEPTERROR[EXCEPTLEVEL];
-  if (RESETFPU[EXCEPTLEVEL]) SYSINITFPU();
+  // The floating-point unit was set up as at start-up on the way here, whatever the fault left.
   void* record[2] = {nullptr, nullptr};
   void* frame = FAULT_FRAME(EXCEPTLEVEL, fault_frame, record);
   // The report may run on a spare stack; the frames of the run that faulted lie above this one.

@@ -76,6 +76,22 @@ FAULTING void privileged() {
 [[gnu::noinline]] void privileged_caller() { privileged(); }
 #endif
 
+#if !defined(__aarch64__)
+// A write through nil with the direction flag set (string instructions run downward), and one with
+// the alignment-check flag set: the report must run with neither.
+FAULTING void direction() { asm volatile("std\n\trep stosb" : : "D"(nowhere), "c"(16), "a"(0) : "memory", "cc"); }
+[[gnu::noinline]] void direction_caller() { direction(); }
+FAULTING void alignment_check() {
+#if defined(__x86_64__)
+  asm volatile("pushfq\n\torq $0x40000, (%%rsp)\n\tpopfq" : : : "memory", "cc");
+#else
+  asm volatile("pushfl\n\torl $0x40000, (%%esp)\n\tpopfl" : : : "memory", "cc");
+#endif
+  *nowhere = 1;
+}
+[[gnu::noinline]] void alignment_caller() { alignment_check(); }
+#endif
+
 // The same faults in a second thread, which the body waits for.
 [[gnu::noinline]] void thread_null() { std::thread(write_null_caller).join(); }
 [[gnu::noinline]] void thread_recursion() { std::thread(recurse_caller).join(); }
@@ -248,6 +264,8 @@ const Case cases[] = {
     {"big_frames", reinterpret_cast<void (*)()>(recurse_big), recurse_big_caller},
 #if !defined(__aarch64__)
     {"privileged", privileged, privileged_caller},
+    {"direction", direction, direction_caller},
+    {"alignment", alignment_check, alignment_caller},
 #endif
     {"no_descriptor", reinterpret_cast<void (*)()>(recurse), recurse_caller, recurse_with_no_descriptor},
     {"heap", break_the_heap, heap_caller},

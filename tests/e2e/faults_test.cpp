@@ -49,6 +49,9 @@ const std::vector<FaultCase>& fault_cases() {
       // A frame larger than the gap below the stack: Linux lets the stack pointer jump past the
       // stack's end.
       {"big_frames", run_error::stack_overflow, "recurse_big", "", Capability::frame_past_stack_guard},
+      // The direction and alignment-check flags of the interrupted code are cleared before the report.
+      {"direction", run_error::access_violation, "direction", "direction_caller", Capability::x86_flags},
+      {"alignment", run_error::access_violation, "alignment_check", "alignment_caller", Capability::x86_flags},
   };
   return cases;
 }

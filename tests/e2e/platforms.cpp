@@ -95,6 +95,7 @@ const std::vector<Entry>& known_entries() {
                   {Capability::privileged_instruction,
                    "an instruction only the system may run is an undefined one on this processor: the "
                    "illegal-instruction case"},
+                  {Capability::x86_flags, "the processor has no direction or alignment-check flag"},
                   {Capability::withhold_string_storage, no_withheld_storage}}},
        false,
        true},

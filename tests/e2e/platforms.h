@@ -22,6 +22,7 @@ enum class Capability {
   frameless_procedure,      // the child has a procedure without a frame record to fault in
   frame_past_stack_guard,   // a frame larger than the guard below the stack moves past it at once
   withhold_string_storage,  // the system's string storage can be kept from the program
+  x86_flags,                // the processor has the direction and alignment-check flags
 };
 struct Lack {
   Capability capability;

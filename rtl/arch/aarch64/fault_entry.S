@@ -5,10 +5,11 @@
 JUMPTOHANDLEERRORFRAME:
     .cfi_startproc
     .cfi_undefined x30              // no caller to return to: the report ends the process
-    mov x0, x29                     // the frame pointer at the fault
     mov x9, sp
     and x9, x9, #-16                // a resumed stack may sit at any alignment; calls need 16
     mov sp, x9
+    bl SYSINITFPU                   // the floating-point control register as at start-up
+    mov x0, x29                     // the frame pointer at the fault
     bl JUMPTOHANDLEERRORFRAME_BODY
     udf #0
     .cfi_endproc

@@ -5,8 +5,11 @@
 JUMPTOHANDLEERRORFRAME:
     .cfi_startproc
     .cfi_undefined rip              # no caller to return to: the report ends the process
-    movq %rbp, %rdi                 # the frame pointer at the fault
     andq $-16, %rsp                 # the fault left the stack at any alignment
+    pushq $0                        # no flag of the interrupted code stays: string instructions
+    popfq                           # run upward again, and no access is checked for alignment
+    call SYSINITFPU                 # the x87 and SSE control words as at start-up
+    movq %rbp, %rdi                 # the frame pointer at the fault
     call JUMPTOHANDLEERRORFRAME_BODY
     ud2
     .cfi_endproc
