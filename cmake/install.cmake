@@ -22,6 +22,7 @@ endif()
 include(cmake/pages.cmake)
 if(WIN32)
   install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION . COMPONENT programs)
+  install(FILES ${PROJECT_BINARY_DIR}/README-dev.txt DESTINATION . COMPONENT development)
 else()
   include(cmake/install_debian.cmake)
   # The licence is in the copyright file beside them.
@@ -42,11 +43,19 @@ file(GLOB paramlab_public_headers ${PROJECT_SOURCE_DIR}/rtl/include/*.h)
 list(APPEND paramlab_public_headers ${PROJECT_SOURCE_DIR}/rtl/${PARAMLAB_THREAD_BLOCK}/thread_block.h)
 install(FILES ${paramlab_public_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/paramlab COMPONENT development)
 install(EXPORT paramlabTargets NAMESPACE paramlab:: DESTINATION ${paramlab_package_dir} COMPONENT development)
+# The config finds the programs (its component "programs") where the install rules above put them.
+set(PARAMLAB_PROGRAMS_DIR ${paramlab_program_dir})
 configure_package_config_file(cmake/paramlabConfig.cmake.in ${PROJECT_BINARY_DIR}/paramlabConfig.cmake
-                              INSTALL_DESTINATION ${paramlab_package_dir})
-# 0.x: a program built against 0.3 needs 0.3. The pointer-size check keeps a Linux package from a
-# Windows build and the other way round.
-write_basic_package_version_file(${PROJECT_BINARY_DIR}/paramlabConfigVersion.cmake COMPATIBILITY SameMinorVersion)
+                              INSTALL_DESTINATION ${paramlab_package_dir} PATH_VARS PARAMLAB_PROGRAMS_DIR)
+# Which requests of a version or a range the package answers: cmake/paramlab_version.cmake.in. The
+# pointer-size check keeps a Linux package from a Windows build and the other way round.
+configure_file(cmake/paramlab_version.cmake.in ${PROJECT_BINARY_DIR}/paramlabConfigVersion.cmake @ONLY)
+file(APPEND ${PROJECT_BINARY_DIR}/paramlabConfigVersion.cmake "
+if(NOT \"\${CMAKE_SIZEOF_VOID_P}\" STREQUAL \"\" AND NOT CMAKE_SIZEOF_VOID_P STREQUAL \"${CMAKE_SIZEOF_VOID_P}\")
+  set(PACKAGE_VERSION \"\${PACKAGE_VERSION} (${CMAKE_SIZEOF_VOID_P}-byte pointers)\")
+  set(PACKAGE_VERSION_UNSUITABLE TRUE)
+endif()
+")
 install(FILES ${PROJECT_BINARY_DIR}/paramlabConfig.cmake ${PROJECT_BINARY_DIR}/paramlabConfigVersion.cmake
               cmake/paramlab.cmake
         DESTINATION ${paramlab_package_dir} COMPONENT development)

@@ -1,6 +1,8 @@
 # The packages `cpack` makes from the install rules: on Linux a .deb of the programs (paramlab) and
 # one of the runtime for development (paramlab-dev), and a .tar.gz of everything; from the Windows
-# build a .zip of the three programs and their README.txt.
+# build a .zip of the three programs and their README.txt, and paramlab-dev-VERSION-win32.zip of the
+# runtime for development (headers, static libraries, the CMake package and the mingw toolchain
+# file), from which a project of its own builds a program for Windows.
 set(CPACK_PACKAGE_NAME paramlab)
 set(CPACK_PACKAGE_VENDOR "the paramlab authors")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
@@ -11,8 +13,9 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win32)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
-  set(CPACK_COMPONENTS_ALL programs)
+  set(CPACK_COMPONENTS_ALL programs development)
   set(CPACK_ARCHIVE_PROGRAMS_FILE_NAME paramlab-${PROJECT_VERSION}-win32)
+  set(CPACK_ARCHIVE_DEVELOPMENT_FILE_NAME paramlab-dev-${PROJECT_VERSION}-win32)
   set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
   set(CPACK_GENERATOR DEB TGZ)

@@ -1,6 +1,7 @@
-# The manual pages and the Windows README.txt, made from their templates (docs/man/*.1.in,
-# docs/windows-readme.txt.in) with the build's version and what docs/using.md holds once for all
-# of them: the table of exit codes and the example of a report.
+# The manual pages and the Windows zips' README.txt and README-dev.txt, made from their templates
+# (docs/man/*.1.in, docs/windows-readme.txt.in, docs/windows-dev-readme.txt.in) with the build's
+# version and what docs/using.md holds once for all of them: the table of exit codes and the
+# example of a report.
 include(${CMAKE_CURRENT_LIST_DIR}/text_lines.cmake)
 
 # Markdown's inline marks in a cell of the table, as the man page writes them: code and bold in
@@ -101,4 +102,6 @@ foreach(page larger stepwise console-listener)
   configure_file(${PROJECT_SOURCE_DIR}/docs/man/${page}.1.in ${PARAMLAB_MAN_DIR}/${page}.1 @ONLY)
 endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/docs/windows-readme.txt.in ${PROJECT_BINARY_DIR}/README.txt @ONLY
+               NEWLINE_STYLE DOS)
+configure_file(${PROJECT_SOURCE_DIR}/docs/windows-dev-readme.txt.in ${PROJECT_BINARY_DIR}/README-dev.txt @ONLY
                NEWLINE_STYLE DOS)

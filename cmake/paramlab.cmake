@@ -2,9 +2,10 @@
 # bin/, in this tree and, installed beside paramlabConfig.cmake, in a project of its own.
 #
 # Everything the body needs comes from the target it links, paramlab::program (or
-# paramlab::program_windowed): the runtime, its entry, the flags that keep every procedure's frame
-# and the link that keeps report addresses stable. The helper adds only what depends on the
-# project: its source names, relative to its top directory, in the report's lines.
+# paramlab::program_windowed): the runtime, its entry, the flags that keep every procedure's frame,
+# the link that keeps report addresses stable, and source names relative to the top of the project
+# in the report's lines. The helper adds the output folder and, for a WINDOWED program, the
+# subsystem.
 #
 # A WINDOWED program is not a console program: what it writes to its standard output and error is
 # shown in message boxes (on Linux written to the standard error), and on Windows it is linked for
@@ -18,6 +19,5 @@ function(paramlab_add_program name)
   else()
     target_link_libraries(${name} PRIVATE paramlab::program)
   endif()
-  target_compile_options(${name} PRIVATE "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
 endfunction()

@@ -32,10 +32,13 @@ endif()
 set(paramlab_body_link_options "")
 if(NOT WIN32)
   list(APPEND paramlab_body_options -fno-pie)
-  list(APPEND paramlab_body_link_options -no-pie)
 endif()
+# A static link is never position-independent (-static-pie would be): -no-pie is only for the
+# dynamic one, and clang warns that it is unused beside -static.
 if(WIN32 OR PARAMLAB_STATIC)
   list(APPEND paramlab_body_link_options -static)
+elseif(NOT WIN32)
+  list(APPEND paramlab_body_link_options -no-pie)
 endif()
 
 foreach(kind program program_windowed)
@@ -43,7 +46,9 @@ foreach(kind program program_windowed)
   add_library(paramlab::${kind} ALIAS paramlab_${kind})
   set_target_properties(paramlab_${kind} PROPERTIES EXPORT_NAME ${kind})
   target_compile_features(paramlab_${kind} INTERFACE cxx_std_20)
-  target_compile_options(paramlab_${kind} INTERFACE ${paramlab_body_options})
+  target_compile_options(paramlab_${kind} INTERFACE ${paramlab_body_options}
+                         # Installed, paramlabConfig.cmake adds the same for the project that finds it.
+                         "$<BUILD_INTERFACE:-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=>")
   target_link_options(paramlab_${kind} INTERFACE ${paramlab_body_link_options})
 endforeach()
 target_link_libraries(paramlab_program INTERFACE paramlab_main paramlab_rtl)

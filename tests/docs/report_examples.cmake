@@ -9,7 +9,15 @@
 # release runs it after -DUPDATE=ON (docs/releasing.md).
 #
 #   cmake -DBUILD=<paramlab build> -DDOC=<docs/using.md> [-DUPDATE=ON | -DEXACT=ON] -P report_examples.cmake
+#
+# In ctest: PARAMLAB_UPDATE_REPORTS=1 and PARAMLAB_EXACT_REPORTS=1 in the environment do the same.
 cmake_minimum_required(VERSION 3.25)
+if("$ENV{PARAMLAB_EXACT_REPORTS}")
+  set(EXACT ON)
+endif()
+if("$ENV{PARAMLAB_UPDATE_REPORTS}")
+  set(UPDATE ON)
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/text_lines.cmake)
 
 paramlab_read_lines("${DOC}" lines)
