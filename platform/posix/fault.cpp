@@ -85,19 +85,17 @@ void fault_handler(int signal, siginfo_t* info, void* raw) {
     record.ExceptionInformation[1] = reinterpret_cast<ULONG_PTR>(info->si_addr);
   }
   const uintptr_t fault_sp = context_stack_pointer(context);
-  // A thread whose stack ran out, or whose stack is not known, goes on on its spare stack: going
-  // on where it faulted could fault again and again, until no report could be written.
-  const bool move_stack = record.ExceptionCode == STATUS_STACK_OVERFLOW || !thread_stacks.stack_high;
+  // A thread whose stack ran out, whose stack pointer lies on none of its stacks, or whose stack is
+  // not known, goes on on a stack that has room: going on where it faulted could fault again and
+  // again, until no report could be written.
+  const uintptr_t resume_sp = stack_to_resume_on(fault_sp, record.ExceptionCode == STATUS_STACK_OVERFLOW);
 
   fault_taken.store(true);
   EXCEPTION_POINTERS pointers{&record, &context};
   LONG result = filter(&pointers);
   if (result == EXCEPTION_CONTINUE_EXECUTION) {
     // As if just called there; only when the filter left the stack pointer as it was.
-    if (move_stack && context_stack_pointer(context) == fault_sp && thread_stacks.spare_stack) {
-      set_context_stack_pointer(context,
-                                reinterpret_cast<uintptr_t>(thread_stacks.spare_stack) + thread_stacks.spare_size - 8);
-    }
+    if (resume_sp != 0 && context_stack_pointer(context) == fault_sp) set_context_stack_pointer(context, resume_sp);
     context_to(context, uc);
     return;
   }

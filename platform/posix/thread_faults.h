@@ -11,8 +11,11 @@ namespace posix_layer {
 struct ThreadStacks {
   void* mapping;       // the mapping that holds both, null for the first thread's static fallback
   void* signal_stack;  // where the fault handler runs
-  void* spare_stack;   // where the thread goes on after its stack ran out
+  void* spare_stack;   // where the thread goes on after a fault that left it no stack
   size_t spare_size;
+  void* exit_stack;  // where it goes on after its stack ran out: mapped then, null where it could not be
+  size_t exit_size;
+  int resumed_on;          // the stack the handler last moved the thread to: 0 none, 1 the spare, 2 the exit stack
   uintptr_t stack_anchor;  // an address inside the thread's stack; 0 until prepared
   // The thread's stack reservation: the lowest address it may grow to (its guard included) and
   // the address above its top. A fault below the stack pointer in it, or a stack pointer below
@@ -37,7 +40,13 @@ size_t fault_stacks_mapping_size();
 void prepare_thread_faults(const void* anchor, void* stacks = nullptr);
 
 // Whether a fault at address, met with the stack pointer sp, is the calling thread's stack running
-// out. Safe in a signal handler.
+// out, or the stack it was moved to after an earlier fault running out. Safe in a signal handler.
 bool is_stack_overflow(uintptr_t address, uintptr_t sp);
+
+// The stack pointer the calling thread goes on at after a fault met with sp, or 0 to go on where it
+// is: a thread whose stack ran out, whose stack pointer lies outside every stack it has (it cannot
+// be trusted to be writable), or whose stack is not known goes on on a stack that has room. Safe
+// in a signal handler; maps the exit stack at the first overflow.
+uintptr_t stack_to_resume_on(uintptr_t sp, bool overflow);
 
 }  // namespace posix_layer

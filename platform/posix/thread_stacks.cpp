@@ -92,6 +92,7 @@ struct ThreadStacksRelease {
     }
     if (t.stack_anchor) unlist_thread(thread_id());
     if (t.mapping) munmap(t.mapping, fault_stacks_size);
+    if (t.exit_stack) munmap(static_cast<char*>(t.exit_stack) - guard_size, guard_size + t.exit_size);
     t = ThreadStacks{};
   }
 };
@@ -131,19 +132,83 @@ void prepare_thread_faults(const void* anchor, void* stacks) {
   }
 }
 
+namespace {
+
+bool inside(uintptr_t p, const void* base, size_t size) {
+  const auto b = reinterpret_cast<uintptr_t>(base);
+  return b != 0 && p >= b && p - b < size;
+}
+
+// How far below a stack a frame may have moved the stack pointer and still be taken for that
+// stack's running out.
+constexpr uintptr_t frame_reach = uintptr_t{64} << 20;
+
+// Whether a fault at address with sp ran off the bottom of the stack [base, base + size): an
+// access below it while the stack pointer is on it, or a stack pointer a frame moved below it.
+bool ran_off(const void* base, size_t size, uintptr_t address, uintptr_t sp) {
+  const auto b = reinterpret_cast<uintptr_t>(base);
+  if (b == 0) return false;
+  if (inside(sp, base, size)) return address < b && b - address <= frame_reach;
+  return sp < b && b - sp <= frame_reach;
+}
+
+// The stack after an overflow: larger than the spare one, so that an exit procedure with a large
+// frame still has room; reserved only then, and its pages cost nothing until used.
+constexpr size_t exit_stack_size = size_t{8} << 20;
+
+void* map_exit_stack() {
+  void* block = mmap(nullptr, guard_size + exit_stack_size, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (block == MAP_FAILED) return nullptr;
+  mprotect(block, guard_size, PROT_NONE);
+  return static_cast<char*>(block) + guard_size;
+}
+
+uintptr_t top_of(const void* base, size_t size) { return reinterpret_cast<uintptr_t>(base) + size - 8; }
+
+}  // namespace
+
 bool is_stack_overflow(uintptr_t address, uintptr_t sp) {
   const ThreadStacks& t = thread_stacks;
+  // The stack the thread was moved to after an earlier fault ran out (its exit procedures or
+  // its report went too deep); any other fault on it is that fault's own.
+  if (t.resumed_on == 2 && (inside(sp, t.exit_stack, t.exit_size) || ran_off(t.exit_stack, t.exit_size, address, sp)))
+    return ran_off(t.exit_stack, t.exit_size, address, sp);
+  if (t.resumed_on != 0 &&
+      (inside(sp, t.spare_stack, t.spare_size) || ran_off(t.spare_stack, t.spare_size, address, sp)))
+    return ran_off(t.spare_stack, t.spare_size, address, sp);
   if (!t.stack_high) return false;
-  // The report of an earlier fault, running on the spare stack, is not this stack running out.
-  const auto spare = reinterpret_cast<uintptr_t>(t.spare_stack);
-  if (spare && sp >= spare && sp - spare < t.spare_size) return false;
   // The stack pointer left the reservation at its bottom (a frame larger than the guard), by at
   // most the reservation's size: a stack pointer further off is no longer this stack's.
   const uintptr_t size = t.stack_high - t.stack_low;
   if (sp < t.stack_low) return t.stack_low - sp <= size;
-  // An access below the stack pointer in the reservation; the processor's own pushes and probes
-  // reach the stack pointer itself.
-  return address >= t.stack_low && address < t.stack_high && address <= sp;
+  // Any access in the reservation that faults is in the part the stack may not grow into (its
+  // guard), whatever the instruction: a push or a call at the stack pointer, a probe below it, or
+  // the first store of a frame that lies above it (as unoptimised code makes them).
+  return address >= t.stack_low && address < t.stack_high;
+}
+
+uintptr_t stack_to_resume_on(uintptr_t sp, bool overflow) {
+  ThreadStacks& t = thread_stacks;
+  if (!t.spare_stack) return 0;
+  const bool on_a_stack = (t.stack_high && sp >= t.stack_low && sp < t.stack_high) ||
+                          inside(sp, t.spare_stack, t.spare_size) || inside(sp, t.exit_stack, t.exit_size);
+  if (!overflow && on_a_stack) return 0;
+  // The first overflow goes on on the exit stack; one of the exit stack on the spare stack, so that
+  // the frames the report walks stay; one of the spare stack, or a stack pointer that cannot be
+  // trusted, on the top of the spare stack.
+  if (overflow && t.resumed_on == 0) {
+    if (!t.exit_stack) {
+      t.exit_stack = map_exit_stack();
+      t.exit_size = t.exit_stack ? exit_stack_size : 0;
+    }
+    if (t.exit_stack) {
+      t.resumed_on = 2;
+      return top_of(t.exit_stack, t.exit_size);
+    }
+  }
+  t.resumed_on = 1;
+  return top_of(t.spare_stack, t.spare_size);
 }
 
 }  // namespace posix_layer

@@ -67,6 +67,56 @@ FAULTING void recurse_big(int32_t depth) {
   frame[1] = frame[0];
 }
 [[gnu::noinline]] void recurse_big_caller() { recurse_big(0); }
+// Built without optimisation, as a body with the default flags is: the first store of each frame
+// lies above the stack pointer, and is what meets the end of the stack.
+[[gnu::noinline, gnu::optimize("O0"), gnu::no_sanitize("address", "undefined")]] void recurse_unoptimised(
+    int32_t depth) {
+  volatile char frame[2000];
+  frame[16] = static_cast<char>(depth);
+  if (zero == 0) recurse_unoptimised(depth + 1);
+  frame[17] = frame[16];
+}
+[[gnu::noinline]] void recurse_unoptimised_caller() { recurse_unoptimised(0); }
+
+// A stack overflow whose exit procedure needs a large frame (2 MiB), or recurses until its own
+// stack runs out: the exit after the overflow has a stack of its own.
+void say_exit_procedure() {
+  write_text_shortstr(0, get_output(), "exit procedure");
+  writeln_end(get_output());
+}
+FAULTING void large_frame_exit_procedure() {
+  say_exit_procedure();
+  volatile char frame[2 << 20];
+  frame[0] = 1;
+  frame[sizeof frame - 1] = frame[0];
+}
+FAULTING void recurse_in_exit(int32_t depth) {
+  volatile char frame[64];
+  frame[0] = static_cast<char>(depth);
+  if (zero == 0) recurse_in_exit(depth + 1);
+  frame[1] = frame[0];
+}
+void recursing_exit_procedure() {
+  say_exit_procedure();
+  recurse_in_exit(0);
+}
+[[gnu::noinline]] void overflow_with_a_large_exit() {
+  EXITPROC = large_frame_exit_procedure;
+  recurse_caller();
+}
+[[gnu::noinline]] void overflow_with_a_recursing_exit() {
+  EXITPROC = recursing_exit_procedure;
+  recurse_caller();
+}
+
+#if defined(__x86_64__)
+// The frame pointer overwritten with a code address, then leave and ret: the stack pointer lands
+// in the code, readable but not writable, and the return goes nowhere.
+FAULTING void smash_frame() {
+  asm volatile("movq %0, %%rbp\n\tleave\n\tret" : : "r"(reinterpret_cast<uintptr_t>(&say_procedure)) : "memory");
+}
+[[gnu::noinline]] void smash_frame_caller() { smash_frame(); }
+#endif
 #if !defined(__aarch64__)
 // An instruction only the system may run (on 64-bit ARM such an instruction is an undefined one).
 FAULTING void privileged() {
@@ -262,6 +312,12 @@ const Case cases[] = {
     {"illegal", illegal, illegal_caller},
     {"recursion", reinterpret_cast<void (*)()>(recurse), recurse_caller},
     {"big_frames", reinterpret_cast<void (*)()>(recurse_big), recurse_big_caller},
+    {"unoptimised_recursion", reinterpret_cast<void (*)()>(recurse_unoptimised), recurse_unoptimised_caller},
+    {"overflow_large_exit", reinterpret_cast<void (*)()>(recurse), recurse_caller, overflow_with_a_large_exit},
+    {"overflow_recursing_exit", reinterpret_cast<void (*)()>(recurse), recurse_caller, overflow_with_a_recursing_exit},
+#if defined(__x86_64__)
+    {"smashed_frame", smash_frame, smash_frame_caller},
+#endif
 #if !defined(__aarch64__)
     {"privileged", privileged, privileged_caller},
     {"direction", direction, direction_caller},

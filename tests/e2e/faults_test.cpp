@@ -41,6 +41,8 @@ const std::vector<FaultCase>& fault_cases() {
       {"null", run_error::access_violation, "write_null", "write_null_caller"},
       {"illegal", run_error::access_violation, "illegal", "illegal_caller"},
       {"recursion", run_error::stack_overflow, "recurse", ""},
+      // The first store of each frame lies above the stack pointer: the procedure is still named.
+      {"unoptimised_recursion", run_error::stack_overflow, "recurse_unoptimised", ""},
       {"float", run_error::division_by_zero, "divide_float", "divide_float_caller", Capability::trap_float_division},
       {"privileged", run_error::privileged_instruction, "privileged", "privileged_caller",
        Capability::privileged_instruction},
@@ -503,6 +505,43 @@ void hooks_that_fault(const Platform& p) {
 
 PLATFORM_CASES(Fault, Run, fault_cases(), run_fault);
 
+// After a stack overflow the exit runs on a stack of its own: an exit procedure with a 2 MiB frame
+// completes, one that recurses until that stack runs out ends the exit there. Either way the run
+// ends with 202, the exit procedure's line and one report.
+void overflow_then_exit_procedure(const Platform& p) {
+  for (const char* name : {"overflow_large_exit", "overflow_recursing_exit"}) {
+    SCOPED_TRACE(name);
+    test::RunResult r = test::run_redirected(fault_child(p, name), InputFrom::dev_null(), OutputTo::pipe());
+    EXPECT_FALSE(r.status.signaled) << r.status.signal;
+    EXPECT_EQ(r.exit_code, run_error::stack_overflow) << test::printable(r.out);
+    std::vector<std::string> lines = split_lines(r.out);
+    ASSERT_NE(procedures_named(lines).procedure, 0u) << test::printable(r.out);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "exit procedure") << test::printable(r.out);
+    std::vector<Report> reports = parse_reports(lines, 3);
+    ASSERT_EQ(reports.size(), 1u) << test::printable(r.out);
+    EXPECT_EQ(reports[0].number, run_error::stack_overflow);
+    EXPECT_TRUE(reports[0].has_address_line && reports[0].ends_with_empty_line) << test::printable(r.out);
+  }
+}
+
+// The frame pointer overwritten with a code address, then leave and ret: the stack pointer the
+// fault leaves lies in the code, which cannot be written, so the resume goes on on the spare stack.
+TEST(LinuxFault, ASmashedFramePointerStillEndsInItsReport) {
+  const FaultCase c{"smashed_frame", run_error::access_violation, "smash_frame", ""};
+  test::RunResult r = test::run_redirected(fault_child(linux_platform(), c.name), InputFrom::dev_null(),
+                                           OutputTo::pipe());
+  EXPECT_FALSE(r.status.signaled) << r.status.signal;
+  EXPECT_EQ(r.exit_code, c.number) << test::printable(r.out);
+  std::vector<std::string> lines = split_lines(r.out);
+  ASSERT_NE(procedures_named(lines).procedure, 0u) << test::printable(r.out);
+  std::vector<Report> reports = parse_reports(lines, 2);
+  ASSERT_EQ(reports.size(), 1u) << test::printable(r.out);
+  EXPECT_EQ(reports[0].number, c.number);
+  EXPECT_TRUE(names(reports[0].address_info, c.procedure)) << test::printable(r.out);
+}
+
+PLATFORM_TEST(Fault, OverflowThenAnExitProcedure) { overflow_then_exit_procedure(p); }
 PLATFORM_TEST(Fault, OnAConsole) { fault_on_a_console(p); }
 PLATFORM_TEST(Fault, InASecondThread) { fault_in_a_second_thread(p); }
 PLATFORM_TEST(Fault, HooksThatFaultGiveOneBoundedReport) { hooks_that_fault(p); }
