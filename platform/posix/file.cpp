@@ -1,6 +1,7 @@
 // Files, pipes and devices: opening, transfers and positioning over file descriptors.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,9 +22,11 @@ namespace {
 
 bool inheritable(const SECURITY_ATTRIBUTES* attributes) { return attributes && attributes->bInheritHandle; }
 
-// A transfer the descriptor's access mode forbids is access denied (5); a closed one stays 6.
+// A transfer the descriptor's access mode forbids is access denied (5), but on a terminal 6, as
+// for the console's input opened for writing; a closed one stays 6.
 BOOL fail_transfer(int fd) {
-  if (errno == EBADF && fd >= 0 && fcntl(fd, F_GETFL) != -1) return fail_with(ERROR_ACCESS_DENIED);
+  if (errno == EBADF && fd >= 0 && fcntl(fd, F_GETFL) != -1)
+    return fail_with(isatty(fd) ? ERROR_INVALID_HANDLE : ERROR_ACCESS_DENIED);
   return fail_from_errno();
 }
 
@@ -36,16 +39,16 @@ int whence_of(DWORD method) {
   }
 }
 
-// The error of a failed lseek as Windows gives it. A pipe cannot be positioned: 66 for a move from
-// the start, 1 for the others. A target past what the file system can hold is 87, one before the
-// start of the file 131 (the sum of where the move starts and its distance, as a signed 64-bit
-// number that wraps). Other devices that cannot be positioned (a terminal) keep 25: nothing here
-// tells what the real interfaces answer for them.
+// The error of a failed lseek as Windows gives it. A pipe or a terminal cannot be positioned: a
+// move from the start to before it is 131, any other from the start 66, one from the current
+// position or the end 1. A target past what the file system can hold is 87, one before the start
+// of the file 131 (the sum of where the move starts and its distance, as a signed 64-bit number
+// that wraps).
 void fail_seek(int fd, int64_t distance, int whence) {
   int error = errno;
   struct stat st {};
-  if (error == ESPIPE && fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
-    fail_with(whence == SEEK_SET ? ERROR_BAD_DEV_TYPE : ERROR_INVALID_FUNCTION);
+  if (error == ESPIPE) {
+    fail_with(whence != SEEK_SET ? ERROR_INVALID_FUNCTION : distance < 0 ? ERROR_NEGATIVE_SEEK : ERROR_BAD_DEV_TYPE);
   } else if (error == EINVAL) {
     off_t from = whence == SEEK_CUR                          ? lseek(fd, 0, SEEK_CUR)
                  : whence == SEEK_END && fstat(fd, &st) == 0 ? st.st_size
@@ -58,6 +61,15 @@ void fail_seek(int fd, int64_t distance, int whence) {
   }
 }
 
+// The null device and its kin (/dev/zero, /dev/full) take every lseek at 0. Windows's null device
+// keeps no position either, but answers a move as from 0: the distance, and 131 below 0.
+constexpr unsigned memory_devices = 1;
+bool positionless(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) == memory_devices &&
+         (minor(st.st_rdev) == 3 || minor(st.st_rdev) == 5 || minor(st.st_rdev) == 7);
+}
+
 off_t seek(int fd, int64_t distance, DWORD method) {
   int whence = whence_of(method);
   if (whence < 0) {
@@ -65,18 +77,31 @@ off_t seek(int fd, int64_t distance, DWORD method) {
     return -1;
   }
   off_t position = lseek(fd, distance, whence);
-  if (position < 0) fail_seek(fd, distance, whence);
+  if (position < 0) {
+    fail_seek(fd, distance, whence);
+  } else if (position == 0 && distance != 0 && positionless(fd)) {
+    // Asked only when a move to elsewhere gave 0: a file's seek costs no fstat.
+    if (distance < 0) {
+      fail_with(ERROR_NEGATIVE_SEEK);
+      return -1;
+    }
+    return distance;
+  }
   return position;
 }
 
 // A name that ends in a separator names a directory. After a file, or for a directory that is not
 // there and would be made, it is no valid name (123), as on Windows; opening one that is missing
-// stays "not found" (2).
-bool refuse_directory_form(const std::string& path, int error) {
+// stays "not found" (2). CREATE_NEW where the file or directory is there is "exists" (80).
+bool refuse_directory_form(const std::string& path, int error, DWORD disposition) {
   if (path.empty() || path.back() != '/') return false;
   std::string stem = path.substr(0, path.find_last_not_of('/') + 1);
   struct stat st;
   bool found = !stem.empty() && stat(stem.c_str(), &st) == 0;
+  if (found && disposition == CREATE_NEW) {
+    fail_with(ERROR_FILE_EXISTS);
+    return true;
+  }
   bool refused = error == ENOTDIR ? found && !S_ISDIR(st.st_mode) : error == EISDIR && !(found && S_ISDIR(st.st_mode));
   if (refused) fail_with(ERROR_INVALID_NAME);
   return refused;
@@ -102,10 +127,13 @@ HANDLE open_file(const char* given, DWORD access, DWORD share_mode, const SECURI
   for (char& c : path)
     if (c == '\\') c = '/';
   const char* name = path.c_str();
-  // The console's own names open the process's terminal.
-  if (strcasecmp(name, "CONIN$") == 0 || strcasecmp(name, "CONOUT$") == 0) name = "/dev/tty";
+  // The console's own names open the process's terminal. Its input is opened for reading alone,
+  // whatever the access asked: a write to it fails (6), as to the console's input on Windows.
+  const bool console_input = strcasecmp(name, "CONIN$") == 0;
+  const bool console = console_input || strcasecmp(name, "CONOUT$") == 0;
+  if (console) name = "/dev/tty";
   bool reads = access & GENERIC_READ, writes = access & GENERIC_WRITE;
-  int oflags = (reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY) | O_NOCTTY;
+  int oflags = (console_input ? O_RDONLY : reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY) | O_NOCTTY;
   if (!inheritable(attributes)) oflags |= O_CLOEXEC;
   switch (disposition) {
     case CREATE_NEW: oflags |= O_CREAT | O_EXCL; break;
@@ -136,7 +164,9 @@ HANDLE open_file(const char* given, DWORD access, DWORD share_mode, const SECURI
     }
   }
   if (fd < 0) {
-    if (!refuse_directory_form(path, errno)) fail_on_name(name);
+    // Without a terminal (ENXIO: no controlling terminal) the console's names name no console.
+    if (console) fail_with(ERROR_INVALID_HANDLE);
+    else if (!refuse_directory_form(path, errno, disposition)) fail_on_name(name);
     return INVALID_HANDLE_VALUE;
   }
   struct stat st {};

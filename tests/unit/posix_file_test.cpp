@@ -1,6 +1,7 @@
 // The Linux layer's files: opening, transfers, positioning, file types and the errors they map to.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -304,7 +306,8 @@ TEST_F(PosixFile, HandlesAreInheritedOnlyWhenAsked) {
 }
 
 // A name that ends in a separator names a directory: after a file it is an invalid name (123), not
-// a missing path (3); after a missing name it is not found when opened and invalid when made.
+// a missing path (3); after a missing name it is not found when opened and invalid when made; made
+// anew where a file or directory is, it exists (80). As Wine answers.
 TEST_F(PosixFile, ASeparatorAfterAFileIsAnInvalidName) {
   struct Case {
     const char* name;
@@ -320,6 +323,9 @@ TEST_F(PosixFile, ASeparatorAfterAFileIsAnInvalidName) {
       {"after a file, opening or creating", "file/", OPEN_ALWAYS, ERROR_INVALID_NAME},
       {"after a missing name", "missing/", OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
       {"after a missing name, creating", "missing/", CREATE_ALWAYS, ERROR_INVALID_NAME},
+      {"after a missing name, creating anew", "missing/", CREATE_NEW, ERROR_INVALID_NAME},
+      {"after a file, creating anew", "file/", CREATE_NEW, ERROR_FILE_EXISTS},
+      {"after a directory, creating anew", "dir/", CREATE_NEW, ERROR_FILE_EXISTS},
       {"after a directory", "dir/", OPEN_EXISTING, ERROR_ACCESS_DENIED},
       {"after a directory, creating", "dir/", CREATE_ALWAYS, ERROR_ACCESS_DENIED},
       {"a file amid the path", "file/x/", OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
@@ -333,32 +339,161 @@ TEST_F(PosixFile, ASeparatorAfterAFileIsAnInvalidName) {
   EXPECT_FALSE(std::filesystem::exists(path("missing")));
 }
 
-// A pipe cannot be positioned: a move from the start fails with 66, one from the current position
-// or the end with 1, in 64 bits and in 32.
-TEST_F(PosixFile, PositioningAPipeFailsWithWindowsNumbers) {
+// Each kind of handle the runtime meets, as Wine answers the same calls (a probe built for Windows,
+// run under Wine on a pseudo-terminal and with none): the console's names on a terminal, the null
+// device, the ends of a pipe. A pipe or a terminal cannot be positioned: a move from the start is 66,
+// or 131 when its distance is negative (the target is tested first), one from the current position
+// or the end 1. The null device keeps no position: every move is from 0, its target given back, and
+// 131 below 0. The console's input takes no writes (6). Without a terminal the console's names open
+// nothing (6), whatever the access and disposition.
+struct Answer {
+  BOOL ok;
+  DWORD error;
+  int64_t position;  // -99: left as it was
+};
+struct Move {
+  const char* name;
+  int64_t distance;
+  DWORD method;
+};
+const Move moves[] = {{"0 from the start", 0, FILE_BEGIN},   {"5 from the start", 5, FILE_BEGIN},
+                      {"-1 from the start", -1, FILE_BEGIN}, {"0 from here", 0, FILE_CURRENT},
+                      {"-1 from here", -1, FILE_CURRENT},    {"0 from the end", 0, FILE_END},
+                      {"-1 from the end", -1, FILE_END}};
+const Answer unpositioned[] = {{FALSE, 66, -99}, {FALSE, 66, -99}, {FALSE, 131, -99}, {FALSE, 1, -99},
+                               {FALSE, 1, -99},  {FALSE, 1, -99},  {FALSE, 1, -99}};
+const Answer null_device[] = {{TRUE, 0, 0},      {TRUE, 0, 5}, {FALSE, 131, -99}, {TRUE, 0, 0},
+                              {FALSE, 131, -99}, {TRUE, 0, 0}, {FALSE, 131, -99}};
+
+struct Kind {
+  const char* name;  // a name CreateFileA opens; empty: the pipe's ends
+  DWORD access;
+  const Answer* moves;
+  DWORD type;
+  std::optional<DWORD> write_error;  // none: not written; 0: 3 bytes written
+};
+
+// What differs from Wine's answers on this kind, one line each; empty when nothing does.
+std::string differences(const Kind& kind, HANDLE h) {
+  std::string out;
+  auto differ = [&](const std::string& what, auto got, auto wanted) {
+    if (got != wanted) out += std::string(kind.name) + " " + what + ": " + std::to_string(got) + ", Wine " +
+                              std::to_string(wanted) + "\n";
+  };
+  differ("type", GetFileType(h), kind.type);
+  for (size_t i = 0; i < std::size(moves); ++i) {
+    const Move& m = moves[i];
+    const Answer& a = kind.moves[i];
+    LARGE_INTEGER distance{}, now{};
+    distance.QuadPart = m.distance;
+    now.QuadPart = -99;
+    SetLastError(0);
+    BOOL ok = SetFilePointerEx(h, distance, &now, m.method);
+    differ(std::string("SetFilePointerEx ") + m.name, ok, a.ok);
+    differ(std::string("SetFilePointerEx's error ") + m.name, ok ? 0 : GetLastError(), a.error);
+    differ(std::string("SetFilePointerEx's position ") + m.name, now.QuadPart, a.position);
+    SetLastError(0);
+    DWORD low = SetFilePointer(h, static_cast<LONG>(m.distance), nullptr, m.method);
+    differ(std::string("SetFilePointer ") + m.name, low, a.ok ? static_cast<DWORD>(a.position) : INVALID_SET_FILE_POINTER);
+    differ(std::string("SetFilePointer's error ") + m.name, low == INVALID_SET_FILE_POINTER ? GetLastError() : 0,
+           a.error);
+  }
+  if (kind.write_error) {
+    DWORD written = 99;
+    SetLastError(0);
+    BOOL ok = WriteFile(h, "w\r\n", 3, &written, nullptr);
+    differ("WriteFile's error", ok ? 0 : GetLastError(), *kind.write_error);
+    differ("WriteFile's count", written, *kind.write_error ? 0u : 3u);
+  }
+  return out;
+}
+
+// Runs `body` in a child process, on a pseudo-terminal of its own as its controlling terminal or
+// with no terminal at all; what it returns comes back through a pipe.
+std::string in_child(bool terminal, const std::function<std::string()>& body) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  EXPECT_GE(master, 0);
+  EXPECT_EQ(grantpt(master), 0);
+  EXPECT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  int result[2];
+  EXPECT_EQ(pipe(result), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    // A session leader's first terminal opened without O_NOCTTY becomes its controlling one.
+    if (terminal && open(slave.c_str(), O_RDWR) < 0) _exit(1);
+    std::string text = body();
+    if (write(result[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(1);
+    _exit(0);
+  }
+  close(result[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = read(result[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(got));
+  close(result[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(master);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child failed";
+  return text;
+}
+
+TEST(PosixHandleKinds, EachKindAnswersAsWineDoes) {
+  const Kind kinds[] = {
+      {"CONOUT$", GENERIC_WRITE, unpositioned, FILE_TYPE_CHAR, 0},
+      {"CONOUT$", GENERIC_READ | GENERIC_WRITE, unpositioned, FILE_TYPE_CHAR, 0},
+      {"CONOUT$", GENERIC_READ, unpositioned, FILE_TYPE_CHAR, std::nullopt},
+      {"CONIN$", GENERIC_READ, unpositioned, FILE_TYPE_CHAR, std::nullopt},
+      {"CONIN$", GENERIC_WRITE, unpositioned, FILE_TYPE_CHAR, ERROR_INVALID_HANDLE},
+      {"CONIN$", GENERIC_READ | GENERIC_WRITE, unpositioned, FILE_TYPE_CHAR, ERROR_INVALID_HANDLE},
+      {"/dev/null", GENERIC_READ | GENERIC_WRITE, null_device, FILE_TYPE_CHAR, 0},
+  };
+  const std::string found = in_child(true, [&] {
+    std::string out;
+    for (const Kind& kind : kinds) {
+      HANDLE h = CreateFileA(kind.name, kind.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
+      if (h == INVALID_HANDLE_VALUE) {
+        out += std::string(kind.name) + " does not open: " + std::to_string(GetLastError()) + "\n";
+        continue;
+      }
+      out += differences(kind, h);
+      CloseHandle(h);
+    }
+    return out;
+  });
+  EXPECT_EQ(found, "");
+
   HANDLE read_end, write_end;
   ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
-  const struct {
-    const char* name;
-    DWORD method;
-    DWORD error;
-  } cases[] = {
-      {"from the start", FILE_BEGIN, ERROR_BAD_DEV_TYPE},
-      {"from here", FILE_CURRENT, ERROR_INVALID_FUNCTION},
-      {"from the end", FILE_END, ERROR_INVALID_FUNCTION},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    LARGE_INTEGER distance{}, now{};
-    SetLastError(0);
-    EXPECT_FALSE(SetFilePointerEx(read_end, distance, &now, c.method));
-    EXPECT_EQ(GetLastError(), c.error);
-    SetLastError(0);
-    EXPECT_EQ(SetFilePointer(write_end, 0, nullptr, c.method), INVALID_SET_FILE_POINTER);
-    EXPECT_EQ(GetLastError(), c.error);
-  }
+  EXPECT_EQ(differences({"the pipe's read end", 0, unpositioned, FILE_TYPE_PIPE, std::nullopt}, read_end), "");
+  EXPECT_EQ(differences({"the pipe's write end", 0, unpositioned, FILE_TYPE_PIPE, std::nullopt}, write_end), "");
   CloseHandle(read_end);
   CloseHandle(write_end);
+  HANDLE null = CreateFileA("/dev/null", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(null, INVALID_HANDLE_VALUE);
+  char byte;
+  DWORD got = 99;
+  EXPECT_TRUE(ReadFile(null, &byte, 1, &got, nullptr));
+  EXPECT_EQ(got, 0u) << "the null device reads as an empty file";
+  CloseHandle(null);
+
+  const std::string without = in_child(false, [] {
+    std::string out;
+    for (const char* name : {"CONIN$", "CONOUT$"})
+      for (DWORD access : {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE})
+        for (DWORD disposition : {OPEN_EXISTING, CREATE_ALWAYS, OPEN_ALWAYS}) {
+          SetLastError(0);
+          HANDLE h = CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition, 0, nullptr);
+          DWORD error = GetLastError();
+          if (h != INVALID_HANDLE_VALUE || error != ERROR_INVALID_HANDLE)
+            out += std::string(name) + " without a terminal: " + std::to_string(error) + ", Wine 6\n";
+          if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+        }
+    return out;
+  });
+  EXPECT_EQ(without, "");
 }
 
 // A target past what the file system can hold is an invalid parameter (87); only one before the
