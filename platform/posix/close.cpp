@@ -4,7 +4,6 @@
 #include <cerrno>
 
 #include "console.h"
-#include "file_share.h"
 #include "handles.h"
 #include "inject.h"
 #include "posix_error.h"
@@ -23,7 +22,6 @@ BOOL WINAPI CloseHandle(HANDLE hObject) {
   if (fd >= 0) {
     forget_console_input(fd);
     forget_standard_stat(fd);
-    release_share_lock(fd);
   }
   if (close(fd) != 0 && errno != EINTR) return fail_from_errno();
   if (injected) return fail_with(injected);

@@ -187,7 +187,6 @@ HANDLE open_file(const char* given, DWORD access, DWORD share_mode, const SECURI
   }
   if (truncates && !truncate_file(fd, writes)) {
     fail_from_errno();
-    release_share_lock(fd);
     close(fd);
     return INVALID_HANDLE_VALUE;
   }

@@ -7,9 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <mutex>
-#include <vector>
+#include <initializer_list>
 
 #include "posix_error.h"
 
@@ -17,9 +15,14 @@ namespace posix_layer {
 namespace {
 
 // The marks of one open, each a byte of its own at the far end of the offsets a lock can name,
-// where no file holds data: a data lock of the program's own never meets them.
+// where no file holds data: a data lock of the program's own never meets them. An open that reads
+// holds a mark as a read lock on its byte, which any number of opens share. One that only writes
+// cannot take a read lock: it holds a mark as a write lock on a byte of its own among the mark's
+// slots below them, the first that no other open holds.
 enum Mark : off_t { holds_reading, holds_writing, denies_reading, denies_writing, marks };
 constexpr off_t first_mark = INT64_MAX - marks + 1;
+constexpr off_t slots = 64;
+constexpr off_t first_slot = first_mark - marks * slots;
 
 struct Marks {
   bool set[marks] = {};
@@ -46,61 +49,57 @@ Marks excluding(const Marks& own, bool tested_as_writer) {
   return m;
 }
 
-flock lock_of(short type, off_t mark) {
+flock lock_at(short type, off_t start, off_t length) {
   flock lock{};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
-  lock.l_start = first_mark + mark;
-  lock.l_len = 1;
+  lock.l_start = start;
+  lock.l_len = length;
   return lock;
 }
 
 enum class Test { clear, excluded, unsupported, failed };
 
-// Whether another open file description holds a lock on any of the marks.
+// Whether another open file description holds any of the marks, on its byte or among its slots.
 Test test_marks(int fd, const Marks& m) {
   for (off_t k = 0; k < marks; ++k) {
     if (!m.set[k]) continue;
-    flock probe = lock_of(F_WRLCK, k);
-    if (fcntl(fd, F_OFD_GETLK, &probe) != 0)
-      return errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP ? Test::unsupported : Test::failed;
-    if (probe.l_type != F_UNLCK) return Test::excluded;
+    for (flock probe : {lock_at(F_WRLCK, first_mark + k, 1), lock_at(F_WRLCK, first_slot + k * slots, slots)}) {
+      if (fcntl(fd, F_OFD_GETLK, &probe) != 0)
+        return errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP ? Test::unsupported : Test::failed;
+      if (probe.l_type != F_UNLCK) return Test::excluded;
+    }
   }
   return Test::clear;
 }
 
 void drop_marks(int fd) {
-  flock all = lock_of(F_UNLCK, 0);
-  all.l_len = marks;
+  flock all = lock_at(F_UNLCK, first_slot, 0);  // to the end of the offsets
   fcntl(fd, F_OFD_SETLK, &all);
 }
 
-// Read locks on the marks; false, with none left taken, when one of them cannot be taken.
-bool set_marks(int fd, const Marks& m) {
+// A write lock on the first free slot of the mark; false when all are taken or refused.
+bool take_slot(int fd, off_t k) {
+  for (off_t slot = 0; slot < slots; ++slot) {
+    flock lock = lock_at(F_WRLCK, first_slot + k * slots + slot, 1);
+    if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+    if (errno != EAGAIN && errno != EACCES) return false;
+  }
+  return false;
+}
+
+// The marks, as read locks where the description reads, else in slots; false, with none left
+// taken, when one of them cannot be taken.
+bool set_marks(int fd, bool reads, const Marks& m) {
   for (off_t k = 0; k < marks; ++k) {
     if (!m.set[k]) continue;
-    flock lock = lock_of(F_RDLCK, k);
-    if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    flock lock = lock_at(F_RDLCK, first_mark + k, 1);
+    if (reads ? fcntl(fd, F_OFD_SETLK, &lock) != 0 : !take_slot(fd, k)) {
       drop_marks(fd);
       return false;
     }
   }
   return true;
-}
-
-// A read lock needs a description that reads. A handle that only writes keeps its marks on a
-// second, reading description of the same file, kept here until the handle is closed.
-struct ExtraLock {
-  int fd;
-  int lock_fd;
-};
-std::mutex extra_mutex;
-std::vector<ExtraLock> extra_locks;
-
-int reopen_for_reading(int fd) {
-  char path[40];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-  return open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
 }
 
 }  // namespace
@@ -117,35 +116,13 @@ bool take_share_lock(int fd, bool reads, bool writes, DWORD share_mode, bool tru
     case Test::unsupported: return true;  // a file system without these locks opens the file unlocked
     case Test::failed: return fail_from_errno();
   }
-  int lock_fd = reads ? fd : reopen_for_reading(fd);
-  // A file this user may write but not read is tested, but holds no marks for later opens to see.
-  if (lock_fd < 0) return true;
   // Two opens that exclude each other may both have passed the test before either set its marks:
   // tested again with its own marks set, at least one of them sees the other and gives way. Marks
   // that cannot be set (a file system that refuses the locks) leave the file unlocked.
-  bool taken = set_marks(lock_fd, own);
-  bool excluded = taken && test_marks(lock_fd, others) == Test::excluded;
-  if (excluded) drop_marks(lock_fd);
-  if (lock_fd != fd) {
-    if (taken && !excluded) {
-      std::lock_guard<std::mutex> guard(extra_mutex);
-      extra_locks.push_back({fd, lock_fd});
-    } else {
-      close(lock_fd);
-    }
-  }
+  bool taken = set_marks(fd, reads, own);
+  bool excluded = taken && test_marks(fd, others) == Test::excluded;
+  if (excluded) drop_marks(fd);
   return excluded ? fail_with(ERROR_SHARING_VIOLATION) : true;
-}
-
-void release_share_lock(int fd) {
-  std::lock_guard<std::mutex> guard(extra_mutex);
-  for (ExtraLock& e : extra_locks) {
-    if (e.fd != fd) continue;
-    close(e.lock_fd);
-    e = extra_locks.back();
-    extra_locks.pop_back();
-    return;
-  }
 }
 
 }  // namespace posix_layer

@@ -1,11 +1,13 @@
 // Share modes between two processes: every pair of access and sharing against Windows's rule, and no truncation by a
 // refused open.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -128,6 +130,46 @@ TEST_F(ShareModes, EveryPairOfAccessAndSharingFollowsWindowsRule) {
   HANDLE alone = CreateFileA(file_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_NE(alone, INVALID_HANDLE_VALUE);
   CloseHandle(alone);
+}
+
+// A file its owner may write but not read (mode 0200): opens that only write hold their marks as
+// any other, and follow the same rule. Run by a user who cannot read the file (root reads any).
+TEST_F(ShareModes, WritersOfAFileTheyCannotReadFollowTheRule) {
+  ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+  const std::string file = dir_ + "/write-only";
+  int result[2];
+  ASSERT_EQ(pipe(result), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    constexpr uid_t nobody = 65534;
+    if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(1);
+    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0200);
+    if (fd < 0 || close(fd) != 0 || open(file.c_str(), O_RDONLY) >= 0) _exit(2);
+    std::string seen;
+    for (const Open* first = opens + 4; first != opens + 8; ++first) {
+      HANDLE held = CreateFileA(file.c_str(), first->access, first->share, nullptr, OPEN_EXISTING, 0, nullptr);
+      if (held == INVALID_HANDLE_VALUE) _exit(3);
+      for (const Open* second = opens + 4; second != opens + 8; ++second) {
+        SetLastError(0);
+        HANDLE h = CreateFileA(file.c_str(), second->access, second->share, nullptr, OPEN_EXISTING, 0, nullptr);
+        seen += h == INVALID_HANDLE_VALUE ? (GetLastError() == ERROR_SHARING_VIOLATION ? 'X' : '?') : 'o';
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+      }
+      seen += ' ';
+      CloseHandle(held);
+    }
+    if (write(result[1], seen.data(), seen.size()) != static_cast<ssize_t>(seen.size())) _exit(4);
+    _exit(0);
+  }
+  close(result[1]);
+  char buffer[64];
+  ssize_t got = read(result[0], buffer, sizeof buffer);
+  close(result[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's step " << WEXITSTATUS(status);
+  // The rows and columns W/-, W/r, W/w and W/rw of the rule.
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(std::max<ssize_t>(got, 0))), "XXXX XXXX XXoo XXoo ");
 }
 
 // A refused open changes nothing: the file keeps its bytes. An open that empties the file is tested
