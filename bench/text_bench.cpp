@@ -7,7 +7,7 @@
 
 #include "sysfile/utf8.h"
 #include "text/text.h"
-#include "unicode/unicode.h"
+#include "unicode/selection.h"
 #include "unicode/widestr.h"
 
 namespace paramlab {

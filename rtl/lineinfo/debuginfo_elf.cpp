@@ -7,8 +7,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "debuginfo.h"
+#include "debuginfo_elf.h"
 #include "dwarf_lines.h"
+#include "symbol_name.h"
 
 namespace paramlab {
 

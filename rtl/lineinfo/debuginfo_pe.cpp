@@ -5,8 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "debuginfo.h"
+#include "debuginfo_pe.h"
 #include "dwarf_lines.h"
+#include "symbol_name.h"
 
 namespace paramlab {
 

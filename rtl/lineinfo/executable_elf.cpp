@@ -1,5 +1,6 @@
 // This platform's executables are ELF images; the running one is the file the kernel started.
-#include "debuginfo.h"
+#include "debuginfo_elf.h"
+#include "executable.h"
 
 namespace paramlab {
 

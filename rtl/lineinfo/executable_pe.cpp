@@ -1,7 +1,8 @@
 // This platform's executables are PE images; the running one is the module's own file.
-#include "debuginfo.h"
+#include "debuginfo_pe.h"
+#include "executable.h"
 #include "osapi.h"
-#include "unicode/unicode.h"
+#include "unicode/selection.h"
 
 namespace paramlab {
 

@@ -4,8 +4,9 @@
 // the heap's lock, or after it broke the heap.
 #include "lineinfo.h"
 
-#include "debuginfo.h"
+#include "executable.h"
 #include "filerec.h"
+#include "lineinfo_format.h"
 #include "osapi.h"
 #include "sysfile/sysfile.h"
 #include "system/cleanup.h"

@@ -1,4 +1,4 @@
-// The line-information back trace: the module LINEINFO, its report-line formatter and its look-ups.
+// The line-information back trace: the module LINEINFO and its look-ups.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +24,5 @@ ShortString STABBACKTRACESTR(void* ADDR);
 // The function, source file and line of a return address; false when the executable cannot be
 // opened or holds no line information. Empty strings and line 0 mean unknown.
 bool GETLINEINFO(uintptr_t ADDR, ShortString& FUNC, ShortString& SOURCE, int32_t& LINE);
-
-// The report line: "  $" and the address, then what is known of function, line and source.
-ShortString FORMAT_LINEINFO(void* ADDR, const ShortString& FUNC, const ShortString& SOURCE, int32_t LINE);
 
 }  // namespace paramlab

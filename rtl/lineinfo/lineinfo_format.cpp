@@ -1,5 +1,5 @@
 // The report line that the line-information back trace writes for one code address.
-#include "lineinfo.h"
+#include "lineinfo_format.h"
 #include "system/report.h"
 
 namespace paramlab {

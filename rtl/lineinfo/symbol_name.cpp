@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "debuginfo.h"
+#include "symbol_name.h"
 
 namespace paramlab {
 

@@ -13,7 +13,7 @@
 #include "sysfile_seek.h"
 #include "sysos.h"
 #include "unicode/ascii.h"
-#include "unicode/unicode.h"
+#include "unicode/selection.h"
 #include "unicode/widestr.h"
 #include "utf8.h"
 #include "utf_units.h"

@@ -8,7 +8,7 @@
 #include "sysfile_open.h"
 #include "sysfile_seek.h"
 #include "sysos.h"
-#include "unicode/unicode.h"
+#include "unicode/selection.h"
 #include "unicode/widestr.h"
 
 namespace paramlab {

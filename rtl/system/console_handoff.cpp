@@ -3,7 +3,7 @@
 
 #include "fault.h"
 #include "osapi.h"
-#include "unicode/unicode.h"
+#include "unicode/selection.h"
 
 namespace paramlab {
 

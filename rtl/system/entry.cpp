@@ -3,8 +3,9 @@
 #include "failure.h"
 #include "fault.h"
 #include "osapi.h"
-#include "system.h"
+#include "system_exit.h"
 
+// Called by the processor's entry before the body runs.
 extern "C" void EXE_ENTRY_PREPARE(uintptr_t stack_top) {
   paramlab::ENTRYSTACKSEGMENT = paramlab::CURRENT_STACK_SEGMENT();
   paramlab::INSTALL_EXCEPTION_HANDLERS();

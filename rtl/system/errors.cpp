@@ -5,7 +5,6 @@
 #include "error_numbers.h"
 #include "failure.h"
 #include "report.h"
-#include "system.h"
 
 namespace paramlab {
 

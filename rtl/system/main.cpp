@@ -1,10 +1,10 @@
 // The process entry: once the C++ start-up is done, the program frame takes the process.
 #include "arch/arch.h"
-#include "system.h"
+#include "paramlab.h"
 
 namespace paramlab {
 
-void _mainCRTStartup() {
+[[noreturn]] void _mainCRTStartup() {
   ISCONSOLE = true;
   EXE_ENTRY();
 }

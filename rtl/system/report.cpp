@@ -6,7 +6,7 @@
 #include "failure.h"
 #include "osapi.h"
 #include "sysfile/sysfile.h"
-#include "system.h"
+#include "system_exit.h"
 #include "text/text.h"
 
 namespace paramlab {

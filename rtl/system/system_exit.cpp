@@ -1,4 +1,5 @@
 // The one exit path of every run: exit procedures, finalisers, the report, the flushes, the end.
+#include "system_exit.h"
 #include "cleanup.h"
 #include "console_handoff.h"
 #include "error_numbers.h"
@@ -7,9 +8,9 @@
 #include "fault.h"
 #include "osapi.h"
 #include "report.h"
-#include "system.h"
+#include "system_init.h"
 #include "text/text.h"
-#include "unicode/unicode.h"
+#include "unicode/selection.h"
 
 namespace paramlab {
 

@@ -15,9 +15,9 @@
 #include "sysfile/sysfile.h"
 #include "sysfile/sysfile_seek.h"
 #include "sysfile/sysos.h"
-#include "system.h"
+#include "system_init.h"
 #include "text/text.h"
-#include "unicode/unicode.h"
+#include "unicode/selection.h"
 #include "unicode/widestr.h"
 
 namespace paramlab {

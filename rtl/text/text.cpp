@@ -1,5 +1,6 @@
 // Text-file records: the standard files, assigning, the procedure slots, buffering, flush and close.
 #include "text.h"
+#include "text_open.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,5 @@
-// The five standard files and the operations on text files: assigning, buffering, writing, reading.
+// The five standard files and the operations on text files: assigning, buffering, the writers of the buffer, reading
+// and closing.
 #pragma once
 
 #include <algorithm>
@@ -60,14 +61,5 @@ inline int32_t LINEEND_LENGTH(const TEXTREC& file) {
 
 void FILEREADFUNC(TEXTREC& file);
 void FILECLOSEFUNC(TEXTREC& file);
-// Opens a text file by name, for its MODE: FMINPUT, FMOUTPUT (created or truncated) or FMAPPEND.
-void FILEOPENFUNC(TEXTREC& file);
-
-// Reading numbers. read_text_sint reads a plain decimal token in place and calls the general route,
-// which reads every other case (refills, long and cut tokens, other bases, errors) alone.
-void read_text_sint_general(TEXTREC& F, int32_t& L);
-int32_t val_sint_wide(int32_t DESTSIZE, const char16_t* S, int32_t S_LEN, int32_t& CODE);
-int32_t val_sint(int32_t DESTSIZE, const ShortString& S, int32_t& CODE);
-int32_t INITVAL(const ShortString& S, bool& NEGATIV, uint8_t& BASE);
 
 }  // namespace paramlab

@@ -1,4 +1,5 @@
 // Text files opened by name: the open slot that ASSIGN installs, OPENTEXT and REWRITE.
+#include "text_open.h"
 #include "error_numbers.h"
 #include "sysfile/sysfile.h"
 #include "sysfile/sysfile_open.h"

@@ -8,6 +8,7 @@
 #include "plain_decimal.h"
 #include "text.h"
 #include "text_mode.h"
+#include "text_readnum.h"
 #include "unicode/ascii.h"
 #include "unicode/widestr.h"
 

@@ -1,9 +1,10 @@
 // Selecting the wide system functions at start-up: the system's, the Unicode layer library's or the fallbacks.
-#include "unicode.h"
+#include "selection.h"
 
 #include "bound_function.h"
 #include "error_numbers.h"
 #include "paramlab.h"
+#include "unicode_fallbacks.h"
 
 namespace paramlab {
 

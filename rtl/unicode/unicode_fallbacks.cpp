@@ -4,7 +4,8 @@
 #include <map>
 #include <string>
 
-#include "unicode.h"
+#include "selection.h"
+#include "unicode_fallbacks.h"
 #include "utf_units.h"
 #include "widestr.h"
 

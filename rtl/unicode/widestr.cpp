@@ -7,8 +7,8 @@
 #include "bound_function.h"
 #include "error_numbers.h"
 #include "osapi.h"
+#include "selection.h"
 #include "sysfile/sysos.h"
-#include "unicode.h"
 
 namespace paramlab {
 

@@ -5,7 +5,8 @@
 
 #include "osapi.h"
 #include "paramlab.h"
-#include "unicode/unicode.h"
+#include "unicode/selection.h"
+#include "unicode/unicode_fallbacks.h"
 
 using namespace paramlab;
 

@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "lineinfo/debuginfo.h"
+#include "lineinfo/debuginfo_elf.h"
+#include "lineinfo/debuginfo_pe.h"
 
 using namespace paramlab;
 

@@ -5,7 +5,8 @@
 
 #include "number_oracle.h"
 #include "text/text.h"
-#include "unicode/unicode.h"
+#include "text/text_readnum.h"
+#include "unicode/selection.h"
 #include "unicode/widestr.h"
 
 using namespace paramlab;

@@ -12,7 +12,7 @@
 #include "error_numbers.h"
 #include "sysfile/sysfile_seek.h"
 #include "text/text.h"
-#include "unicode/unicode.h"
+#include "unicode/selection.h"
 #include "unicode/widestr.h"
 
 using namespace paramlab;

@@ -7,7 +7,7 @@
 #include "error_numbers.h"
 #include "number_oracle.h"
 #include "text/text.h"
-#include "unicode/unicode.h"
+#include "unicode/selection.h"
 #include "unicode/widestr.h"
 
 using namespace paramlab;

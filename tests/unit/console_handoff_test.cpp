@@ -21,7 +21,7 @@
 #include "osapi.h"
 #include "screen_buffer.h"
 #include "system/console_handoff.h"
-#include "unicode/unicode.h"
+#include "unicode/selection.h"
 
 using namespace paramlab;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "lineinfo/debuginfo.h"
+#include "lineinfo/debuginfo_pe.h"
 
 namespace paramlab {
 namespace {

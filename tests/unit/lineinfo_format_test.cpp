@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "lineinfo/debuginfo.h"
-#include "lineinfo/lineinfo.h"
+#include "lineinfo/lineinfo_format.h"
+#include "lineinfo/symbol_name.h"
 
 namespace paramlab {
 namespace {

@@ -10,7 +10,8 @@
 
 #include "error_numbers.h"
 #include "modules.h"
-#include "unicode/unicode.h"
+#include "unicode/selection.h"
+#include "unicode/unicode_fallbacks.h"
 #include "unicode/widestr.h"
 #include "version.h"
 

@@ -3,6 +3,7 @@
 
 #include "plain_decimal.h"
 #include "text/number_syntax.h"
+#include "text/text_readnum.h"
 #include "text_fixture.h"
 
 namespace paramlab {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "rtl_env.h"
+#include "unicode/unicode_fallbacks.h"
 
 using namespace paramlab;
 

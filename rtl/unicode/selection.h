@@ -29,11 +29,4 @@ void LOADUNICODEAPI();
 // Returns when every required variable is bound; else run_error::no_wide_functions.
 void CHECKAPI();
 
-// The fallbacks over the 8-bit functions, for a system without the wide ones and without the
-// Unicode layer library: FAKE_ and the name of the variable they stand in for, each of the type of
-// that variable's system function.
-#define WIDE_FUNCTION(library, name, variable, selection) \
-  WIDE_WITH_FALLBACK_##selection(decltype(name) FAKE_##variable;)
-#include "wide_functions.inc"
-
 }  // namespace paramlab

@@ -1,4 +1,4 @@
-// Process start-up and the exit path: the program frame, the module table, the entry's own routines.
+// Process start-up: the program frame, the module table, the standard files and the arguments of the run.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 namespace paramlab {
 
-// Program frame (system_init.cpp).
+// Program frame.
 extern uint32_t __stklen;
 extern char THOUSANDSEPARATOR;
 extern char DECIMALSEPARATOR;
@@ -24,22 +24,11 @@ struct TINITFINALTABLE {
 };
 extern TINITFINALTABLE INITFINAL;
 
-// Start-up (system_init.cpp).
+// Start-up.
 void SYSTEM_init();
 void SYSINITSTDIO();
 void SETUP_ARGUMENTS();
 void RELEASE_ARGUMENTS();
 uint32_t CHECKINITIALSTKLEN(uint32_t stklen);
 
-// The exit path (system_exit.cpp).
-void INTERNALEXIT();
-void FINALIZEUNITS();
-[[noreturn]] void SYSTEM_EXIT();
-
-// The hand-over from the C++ start-up (main.cpp).
-[[noreturn]] void _mainCRTStartup();
-
 }  // namespace paramlab
-
-// Called by the processor's entry before the body runs (entry.cpp).
-extern "C" void EXE_ENTRY_PREPARE(uintptr_t stack_top);
