@@ -118,7 +118,8 @@ bool take_share_lock(int fd, bool reads, bool writes, DWORD share_mode, bool tru
   }
   // Two opens that exclude each other may both have passed the test before either set its marks:
   // tested again with its own marks set, at least one of them sees the other and gives way. Marks
-  // that cannot be set (a file system that refuses the locks) leave the file unlocked.
+  // that cannot be set (a file system that refuses the locks, or a 65th open that only writes
+  // while 64 hold a mark's slots) leave the file unlocked for this open.
   bool taken = set_marks(fd, reads, own);
   bool excluded = taken && test_marks(fd, others) == Test::excluded;
   if (excluded) drop_marks(fd);
