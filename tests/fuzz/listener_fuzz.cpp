@@ -48,7 +48,7 @@ class SenderMemory : public listener::Memory {
 
  private:
   uint8_t* find(uint32_t pid, uint32_t address, size_t size) {
-    if (pid != sender) fail("the listener reached a process other than the sender", pid, sender);
+    if (pid != sender || pid == 0) fail("the listener reached a process other than the sender", pid, sender);
     if (size > 4 * listener::max_screen_cells) fail("a read past the largest screen", size, address);
     for (Region& r : regions)
       if (address >= r.address && uint64_t{address} - r.address + size <= r.bytes.size())
@@ -88,9 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     listener::Request r;
     if (!listener::parse_request(requests + i * listener::request_size, listener::request_size, r))
       fail("a request of 24 bytes refused", i, 0);
-    // The server refuses a request whose process id is not its sender's, and one from a sender it
-    // cannot see (process 0), before the session sees it.
-    if (r.pid == 0) continue;
+    // The server refuses a request whose process id is not its sender's before the session sees
+    // it: the request's is the sender's, and never sender_untold, which no process has. Process 0,
+    // a sender the platform cannot show, is no process the listener may reach.
+    if (r.pid == listener::sender_untold) continue;
     memory.sender = r.pid;
     bool done = false;
     session.answer(r.message, r.wparam, r.lparam, r.pid, done);

@@ -82,6 +82,16 @@ TEST(ListenerSession, TakesOnlyTheProcessThatSentTheQuery) {
   EXPECT_EQ(at_second.answer(0xC336, 1, 100, 100, done), listener::query_deny);
   EXPECT_EQ(at_second.answer(0xC333, 1, 0x3000, 100, done), listener::query_deny);
   EXPECT_EQ(memory.writes, (std::vector<std::pair<uint32_t, uint32_t>>{{100, 0x3004}}));
+  // A sender the platform cannot show (process 0, from another process namespace) reaches nothing,
+  // whatever process its query names.
+  memory.writes.clear();
+  memory.reads.clear();
+  listener::Session unseen(first, 9, out, memory);
+  EXPECT_EQ(unseen.answer(0xC333, 0, 0x3000, 0, done), 0);
+  EXPECT_EQ(unseen.answer(0xC333, 100, 0x3000, 0, done), 0);
+  unseen.answer(0xC334, 0, 0x1000, 0, done);
+  EXPECT_TRUE(memory.writes.empty());
+  EXPECT_TRUE(memory.reads.empty());
   std::fclose(out);
 }
 

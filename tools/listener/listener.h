@@ -17,6 +17,10 @@ constexpr int32_t query_deny = 0x424D5144;
 // columns by rows). A record past it is refused before anything is read or allocated for it.
 constexpr uint64_t max_screen_cells = uint64_t{1} << 20;
 
+// The sender of a message where the platform does not tell it (Windows's window messages): no
+// process has this id.
+constexpr uint32_t sender_untold = 0xFFFFFFFF;
+
 // A request as a Linux sender puts it on the socket: six little-endian 32-bit words.
 struct Request {
   uint32_t message, wparam, lparam, pid, tid, kind;
@@ -66,9 +70,10 @@ class Session {
       : options_(options), own_handle_(own_handle), out_(out), memory_(memory) {}
 
   // The answer to one message; done is set when the listener is to end (once, after a screen).
-  // sender: the process that sent it, where the platform tells (Linux), else 0; a query is taken
-  // only when it names its sender, and the screen is read from the sender, so that programs that
-  // end at the same time each hand over their own.
+  // sender: the process that sent it, where the platform tells (Linux), else sender_untold; a
+  // query is taken only when it names its sender, and the screen is read from the sender, so that
+  // programs that end at the same time each hand over their own. A sender of process 0 (one the
+  // platform cannot show) is acted on nowhere.
   int32_t answer(uint32_t message, uint32_t wparam, uint32_t lparam, uint32_t sender, bool& done);
 
  private:

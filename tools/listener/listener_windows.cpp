@@ -37,7 +37,8 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
   if (session && (message == listener::msg_start_communication || message == listener::msg_thread_query ||
                   message == listener::msg_console_info)) {
     bool done = false;
-    LRESULT result = session->answer(message, static_cast<uint32_t>(wparam), static_cast<uint32_t>(lparam), 0, done);
+    LRESULT result = session->answer(message, static_cast<uint32_t>(wparam), static_cast<uint32_t>(lparam),
+                                     listener::sender_untold, done);
     if (done) PostQuitMessage(0);
     return result;
   }

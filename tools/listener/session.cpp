@@ -182,7 +182,8 @@ int32_t Session::answer(uint32_t message, uint32_t wparam, uint32_t lparam, uint
       // Where the platform tells who sent it, a query naming any other process is let pass: the
       // handle is written only into the sender, never into a process the message alone names.
       uint32_t named = second ? named_pid_ : wparam;
-      if (deny && (sender == 0 || sender == named) && take(named, lparam)) result = query_deny;
+      const bool own = sender == sender_untold || (sender != 0 && sender == named);
+      if (deny && own && take(named, lparam)) result = query_deny;
       break;
     }
     case msg_thread_query:
@@ -200,7 +201,8 @@ int32_t Session::answer(uint32_t message, uint32_t wparam, uint32_t lparam, uint
                : result == query_deny      ? " -> deny"
                                            : " -> pass");
   if (message == msg_console_info) {
-    print_screen(sender ? sender : taken_pid_, lparam);
+    if (sender == 0) std::fprintf(out_, "error: the sender's process is not known\n");
+    else print_screen(sender == sender_untold ? taken_pid_ : sender, lparam);
     done = options_.once;
   }
   std::fflush(out_);
