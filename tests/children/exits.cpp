@@ -104,6 +104,58 @@ void failing_move(const char* source, WideString& dest, int32_t len) {
 
 bool is(const char* name) { return ARGC > 1 && std::strcmp(ARGV[1], name) == 0; }
 
+// The result code of the last operation, taken (and cleared) so that the next one starts afresh.
+std::string result_of(const char* what) {
+  const uint16_t code = INOUTRES();
+  INOUTRES() = 0;
+  return std::string(what) + " " + std::to_string(code);
+}
+
+TEXTREC console_text;
+FILEREC console_file;
+
+// The console's names and the null device opened by name, each step's result code on a line of
+// its own: on a terminal and without one the numbers are the same on every platform.
+void console_files() {
+  std::string line;
+  ASSIGN(console_text, "CONOUT$");
+  OPENTEXT(console_text, FMAPPEND);
+  line = result_of("CONOUT$ append");
+  CLOSE(console_text);
+  INOUTRES() = 0;
+  say(line.c_str());
+  ASSIGN(console_text, "CONIN$");
+  REWRITE(console_text);
+  line = result_of("CONIN$ rewrite");
+  write_text_char_array(0, console_text, "into the input", 13, true);
+  writeln_end(console_text);
+  CLOSE(console_text);
+  line += ", " + result_of("written");
+  say(line.c_str());
+  ASSIGN(console_file, "CONIN$");
+  RESET(console_file, 1);
+  line = result_of("CONIN$ reset");
+  FILESIZE(console_file);
+  line += ", " + result_of("size");
+  CLOSE(console_file);
+  INOUTRES() = 0;
+  say(line.c_str());
+#ifdef _WIN32
+  ASSIGN(console_file, "NUL");
+#else
+  ASSIGN(console_file, "/dev/null");
+#endif
+  RESET(console_file, 1);
+  line = result_of("null device reset");
+  SEEK(console_file, 5);
+  line += ", " + result_of("at 5");
+  SEEK(console_file, -1);
+  line += ", " + result_of("at -1");
+  CLOSE(console_file);
+  INOUTRES() = 0;
+  say(line.c_str());
+}
+
 }  // namespace
 
 extern "C" void program_main() {
@@ -213,6 +265,8 @@ extern "C" void program_main() {
     if (!SetConsoleScreenBufferSize(GetStdHandle(STD_OUTPUT_HANDLE), COORD{80, 300})) say("no 80 x 300 buffer");
 #endif
     for (int line = 0; line < 305; ++line) say(("line " + std::to_string(line)).c_str());
+  } else if (is("consolefiles")) {
+    console_files();
   } else {
     say("unknown case");
     HALT(99);
