@@ -1,6 +1,8 @@
 // What the fault handling keeps for each thread: its signal stack, its spare stack, its own stack.
 #pragma once
 
+#include <signal.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +25,14 @@ struct ThreadStacks {
   uintptr_t stack_low, stack_high;
 };
 extern constinit thread_local ThreadStacks thread_stacks;
+
+// The signal that parks a thread SuspendThread stops (threads.cpp).
+int park_signal();
+
+// Takes out of set the signals a thread may never block: the fault signals, which would otherwise
+// end the process without a report, and the parking signal, which would keep the thread from
+// being stopped before a report (signal_mask.cpp).
+void keep_deliverable(sigset_t& set);
 
 // A fault has reached the filter in this process: what follows is its report, written perhaps with
 // a lock of the layer's or the allocator's held by the interrupted code. Set once, never cleared.

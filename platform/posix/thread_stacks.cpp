@@ -5,6 +5,7 @@
 #include <sys/auxv.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <threads.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -225,6 +226,14 @@ struct ThreadStart {
 void* start_thread(void* raw) {
   ThreadStart start = *static_cast<ThreadStart*>(raw);
   delete static_cast<ThreadStart*>(raw);
+  // The mask came from the thread that started this one, which may have blocked everything.
+  sigset_t deliverable;
+  sigfillset(&deliverable);
+  sigset_t keep = deliverable;
+  posix_layer::keep_deliverable(keep);
+  for (int s = 1; s < NSIG; ++s)
+    if (sigismember(&keep, s) == 1) sigdelset(&deliverable, s);
+  pthread_sigmask(SIG_UNBLOCK, &deliverable, nullptr);
   int anchor = 0;
   posix_layer::prepare_thread_faults(&anchor, start.stacks);
   return start.routine(start.argument);
@@ -251,14 +260,43 @@ using CreateThread = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*)
   return result;
 }
 
+// A thread of the C library's own threads interface (thrd_create): a thread of the system's
+// threads whose routine returns an int, which its join reads back from the pointer.
+struct ThreadsStart {
+  thrd_start_t routine;
+  void* argument;
+};
+
+[[maybe_unused]] void* start_threads_routine(void* raw) {
+  ThreadsStart start = *static_cast<ThreadsStart*>(raw);
+  delete static_cast<ThreadsStart*>(raw);
+  return reinterpret_cast<void*>(static_cast<intptr_t>(start.routine(start.argument)));
+}
+
+[[maybe_unused]] int create_threads_thread(CreateThread create, thrd_t* thread, thrd_start_t routine, void* argument) {
+  auto* start = new (std::nothrow) ThreadsStart{routine, argument};
+  if (!start) return thrd_nomem;
+  pthread_t made;
+  const int result = create_thread(create, &made, nullptr, start_threads_routine, start);
+  if (result != 0) {
+    delete start;
+    return result == ENOMEM || result == EAGAIN ? thrd_nomem : thrd_error;
+  }
+  *thread = made;
+  return thrd_success;
+}
+
 }  // namespace
 
 #if defined(PARAMLAB_WRAP_THREAD_CREATE)
-// A static link: the linker sends every call of pthread_create here (--wrap).
+// A static link: the linker sends every call of pthread_create and thrd_create here (--wrap).
 extern "C" int __real_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 extern "C" int __wrap_pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*routine)(void*),
                                      void* argument) {
   return create_thread(__real_pthread_create, thread, attributes, routine, argument);
+}
+extern "C" int __wrap_thrd_create(thrd_t* thread, thrd_start_t routine, void* argument) {
+  return create_threads_thread(__real_pthread_create, thread, routine, argument);
 }
 #elif !defined(PARAMLAB_KEEP_THREAD_CREATE)
 // A dynamic link: the executable's pthread_create comes first, for the libraries too; the
@@ -271,5 +309,11 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
   static const auto next = reinterpret_cast<CreateThread>(dlsym(RTLD_NEXT, "pthread_create"));
   if (!next) return EAGAIN;
   return create_thread(next, thread, attributes, routine, argument);
+}
+// The system's thrd_create starts its thread without calling pthread_create.
+extern "C" int thrd_create(thrd_t* thread, thrd_start_t routine, void* argument) noexcept {
+  static const auto next = reinterpret_cast<CreateThread>(dlsym(RTLD_NEXT, "pthread_create"));
+  if (!next) return thrd_error;
+  return create_threads_thread(next, thread, routine, argument);
 }
 #endif

@@ -39,8 +39,6 @@ void park(int) {
   for (;;) sigsuspend(&all);
 }
 
-int park_signal() { return SIGRTMIN + 1; }
-
 // How long SuspendThread waits for the thread to park: a thread that keeps the signal blocked
 // (started by the C library with every signal blocked) never does.
 constexpr long park_wait_ms = 1000;
@@ -63,6 +61,8 @@ void sleep_ms(long ms) {
 }
 
 }  // namespace
+
+int posix_layer::park_signal() { return SIGRTMIN + 1; }
 
 // Emulates CreateToolhelp32Snapshot for TH32CS_SNAPTHREAD: the threads of this process that have
 // their fault handling (the first one and every thread started through pthread_create or

@@ -7,6 +7,12 @@
 #include <cstring>
 #include <thread>
 
+#if !defined(_WIN32)
+#include <pthread.h>
+#include <signal.h>
+#include <threads.h>
+#endif
+
 #include "paramlab.h"
 
 using namespace paramlab;
@@ -140,6 +146,36 @@ FAULTING void alignment_check() {
   *nowhere = 1;
 }
 [[gnu::noinline]] void alignment_caller() { alignment_check(); }
+#endif
+
+#if !defined(_WIN32)
+// Threads the runtime did not set up as usual: one that blocks every signal before it faults, one
+// started by a thread that blocked every signal (as a program that takes its signals with sigwait
+// does), and one of the C library's own threads interface whose stack runs out.
+void block_every_signal() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+}
+[[gnu::noinline]] void blocked_thread_null() {
+  std::thread([] {
+    block_every_signal();
+    write_null_caller();
+  }).join();
+}
+[[gnu::noinline]] void blocked_starter_null() {
+  block_every_signal();
+  std::thread(write_null_caller).join();
+}
+int threads_recursion(void*) {
+  recurse_caller();
+  return 0;
+}
+[[gnu::noinline]] void thrd_recursion() {
+  thrd_t thread;
+  if (thrd_create(&thread, threads_recursion, nullptr) != thrd_success) return;
+  thrd_join(thread, nullptr);
+}
 #endif
 
 // The same faults in a second thread, which the body waits for.
@@ -333,6 +369,11 @@ const Case cases[] = {
     {"thread_null", write_null, write_null_caller, thread_null},
     {"thread_recursion", reinterpret_cast<void (*)()>(recurse), recurse_caller, thread_recursion},
     {"two_threads_null", write_null, write_null_caller, two_threads_null},
+#if !defined(_WIN32)
+    {"blocked_thread_null", write_null, write_null_caller, blocked_thread_null},
+    {"blocked_starter_null", write_null, write_null_caller, blocked_starter_null},
+    {"thrd_recursion", reinterpret_cast<void (*)()>(recurse), recurse_caller, thrd_recursion},
+#endif
     {"fault_during_exit", range_error_caller, fault_during_exit},
     {"fault_during_report", range_error_caller, fault_during_report},
 #if defined(__x86_64__) || defined(__aarch64__)

@@ -541,6 +541,26 @@ TEST(LinuxFault, ASmashedFramePointerStillEndsInItsReport) {
   EXPECT_TRUE(names(reports[0].address_info, c.procedure)) << test::printable(r.out);
 }
 
+// Threads the runtime did not set up as usual: one that blocked every signal before its fault, one
+// whose starter had blocked them all (the mask a thread inherits), and one of the C library's own
+// threads interface whose stack runs out. Each ends with its number and report, as any thread.
+void threads_of_other_making(const Platform& p) {
+  SKIP_UNLESS_PLATFORM_CAN(p, Capability::signal_masks);
+  const FaultCase cases[] = {
+      {"blocked_thread_null", run_error::access_violation, "write_null", "write_null_caller"},
+      {"blocked_starter_null", run_error::access_violation, "write_null", "write_null_caller"},
+      {"thrd_recursion", run_error::stack_overflow, "recurse", ""},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::RunResult r = test::run_redirected(fault_child(p, c.name), InputFrom::dev_null(), OutputTo::pipe());
+    EXPECT_FALSE(r.status.signaled) << r.status.signal;
+    check_fault(r.out, c);
+    EXPECT_EQ(r.exit_code, c.number) << test::printable(r.out);
+  }
+}
+
+PLATFORM_TEST(Fault, ThreadsOfOtherMaking) { threads_of_other_making(p); }
 PLATFORM_TEST(Fault, OverflowThenAnExitProcedure) { overflow_then_exit_procedure(p); }
 PLATFORM_TEST(Fault, OnAConsole) { fault_on_a_console(p); }
 PLATFORM_TEST(Fault, InASecondThread) { fault_in_a_second_thread(p); }

@@ -82,7 +82,8 @@ const std::vector<Entry>& known_entries() {
                    "the compiler leaves every leaf procedure of i386 without a frame record, so the other "
                    "fault cases fault in one, and the child has no procedure written without it"},
                   {Capability::frame_past_stack_guard,
-                   "Windows probes each page of a large frame in order: no frame moves past the guard"}},
+                   "Windows probes each page of a large frame in order: no frame moves past the guard"},
+                  {Capability::signal_masks, "a Windows thread cannot keep its exceptions from being raised"}},
         .string_storage_withheld = {{"WINEDLLOVERRIDES", "oleaut32=d"}}}},
       {{.name = "Aarch64",
         .processor = "aarch64",

@@ -23,6 +23,7 @@ enum class Capability {
   frame_past_stack_guard,   // a frame larger than the guard below the stack moves past it at once
   withhold_string_storage,  // the system's string storage can be kept from the program
   x86_flags,                // the processor has the direction and alignment-check flags
+  signal_masks,             // a thread can block the fault signals, and the C library starts threads
 };
 struct Lack {
   Capability capability;
