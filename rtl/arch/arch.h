@@ -32,8 +32,10 @@ void SET_CONTEXT_STACK_SEGMENT(CONTEXT& context, uint16_t segment);
 uint16_t CURRENT_STACK_SEGMENT();
 // Called by the filter for the fault it just took as pending fault level, before it sends the
 // thread to JUMPTOHANDLEERRORFRAME: notes what the report needs of the frame at the fault, and where
-// the processor's system does not do so itself, moves a thread whose stack ran out to a spare one.
-void PREPARE_FAULT_RESUME(uint8_t level, uint8_t error, CONTEXT& context);
+// the processor's system does not do so itself, moves a thread that has no stack to go on with
+// to one that has room. Returns the error to report: the one given, or a stack overflow where the
+// stack the runtime moved the thread to ran out.
+uint8_t PREPARE_FAULT_RESUME(uint8_t level, uint8_t error, CONTEXT& context);
 // The frame record the report of pending fault level starts from: its caller frame and return
 // address go into record when they are known, otherwise the frame pointer at the fault is used.
 void* FAULT_FRAME(uint8_t level, void* fault_frame, void* record[2]);

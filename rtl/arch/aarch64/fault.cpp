@@ -35,7 +35,7 @@ uint16_t CURRENT_STACK_SEGMENT() { return 0; }
 // No prefetch of this processor faults: a prefetch of memory that is not there does nothing.
 bool IS_PREFETCH(const void*) { return false; }
 
-void PREPARE_FAULT_RESUME(uint8_t level, uint8_t, CONTEXT& context) {
+uint8_t PREPARE_FAULT_RESUME(uint8_t level, uint8_t error, CONTEXT& context) {
   // A function with a frame record of its own has the return address into its caller in that
   // record, where the frame pointer points; the link register then holds that same address, or
   // one inside the function itself, from a call it made. A function without one leaves the frame
@@ -48,12 +48,14 @@ void PREPARE_FAULT_RESUME(uint8_t level, uint8_t, CONTEXT& context) {
   note_fault_caller(level, nullptr, nullptr);
   const uintptr_t ip = context.Pc, lr = context.Lr;
   uint64_t recorded = 0;
-  if (context.Fp != 0 && read_fault_memory(context.Fp + 8, &recorded, sizeof recorded) && recorded == lr) return;
+  if (context.Fp != 0 && read_fault_memory(context.Fp + 8, &recorded, sizeof recorded) && recorded == lr) return error;
   uintptr_t target = 0;
   if (direct_call_target(lr, target) && target <= ip && ip - target < 0x10000 && !(target < lr && lr <= ip)) {
     note_fault_caller(level, reinterpret_cast<void*>(context.Fp), reinterpret_cast<void*>(lr));
   }
-  // After a stack overflow the Linux layer resumes the thread on a spare stack of its own.
+  // After a stack overflow the Linux layer resumes the thread on a stack of its own, and tells
+  // the overflow of that stack itself.
+  return error;
 }
 
 }  // namespace paramlab

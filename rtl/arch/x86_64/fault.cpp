@@ -35,7 +35,7 @@ uint16_t CURRENT_STACK_SEGMENT() {
   return ss;
 }
 
-void PREPARE_FAULT_RESUME(uint8_t level, uint8_t, CONTEXT& context) {
+uint8_t PREPARE_FAULT_RESUME(uint8_t level, uint8_t error, CONTEXT& context) {
   // A function with a frame of its own keeps only its own data between the stack pointer and its
   // frame pointer. One without keeps its return address there, above at most its saved registers
   // and locals: the first word that returns from a direct call of a function starting at or before
@@ -51,10 +51,12 @@ void PREPARE_FAULT_RESUME(uint8_t level, uint8_t, CONTEXT& context) {
     if (!read_fault_memory(slot, &word, sizeof word)) break;
     if (direct_call_target(word, target) && target <= ip && ip - target < 0x10000) {
       note_fault_caller(level, reinterpret_cast<void*>(context.Rbp), reinterpret_cast<void*>(word));
-      return;
+      return error;
     }
   }
-  // After a stack overflow the Linux layer resumes the thread on a spare stack of its own.
+  // After a stack overflow the Linux layer resumes the thread on a stack of its own, and tells
+  // the overflow of that stack itself.
+  return error;
 }
 
 }  // namespace paramlab
