@@ -2,6 +2,10 @@
 # header of their own, and programs/ include nothing but the public header; only
 # platform/include/osapi.h chooses the platform, CMake chooses the per-target sources. Nothing but
 # rtl/arch/, the processor's own files, tests the processor or includes its instruction headers.
+# A file named for a system or a processor (<name>_<system>.<ext>, <name>_<processor>.<ext>, or in
+# rtl/arch/<processor>/; a test of it may add _test) is built only for it: only the platform files
+# of that system or processor (cmake/platforms/<system>-<processor>.cmake) name it, and no other
+# CMake file, which builds for every platform.
 #
 #   cmake -DROOT=<tree> -P architecture_check.cmake                 fails on any breach in <tree>
 #   cmake -DROOT=<tree> -DEXPECTED=<file> -P architecture_check.cmake
@@ -104,6 +108,82 @@ foreach(area base rtl programs)
   endforeach()
 endforeach()
 
+# The systems and processors are those of the platform files. A path in a CMake file is a word of
+# letters, digits and _ . / - that ends in a source's or a CMake file's extension.
+file(GLOB platform_files LIST_DIRECTORIES false RELATIVE "${ROOT}" "${ROOT}/cmake/platforms/*.cmake")
+set(systems "")
+set(processors "")
+foreach(path ${platform_files})
+  get_filename_component(name "${path}" NAME_WE)
+  if(name MATCHES "^([a-z0-9]+)-([a-z0-9_]+)$")
+    list(APPEND systems "${CMAKE_MATCH_1}")
+    list(APPEND processors "${CMAKE_MATCH_2}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES systems)
+list(REMOVE_DUPLICATES processors)
+set(path_word "[A-Za-z0-9_./-]+\\.(c|cc|cpp|h|hpp|inc|S|s|cmake)")
+# The system or the processor a path is named for, "" when none.
+function(named_for path kinds out)
+  get_filename_component(base "${path}" NAME_WE)
+  set(found "")
+  foreach(name ${${kinds}})
+    if(base MATCHES "_${name}(_test)?$" OR ("${kinds}" STREQUAL "processors" AND path MATCHES "(^|/)arch/${name}/"))
+      set(found "${name}")
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+set(cmake_globs "")
+foreach(area base rtl programs platform tools tests bench cmake)
+  list(APPEND cmake_globs "${ROOT}/${area}/CMakeLists.txt" "${ROOT}/${area}/*.cmake")
+endforeach()
+file(GLOB_RECURSE cmake_files LIST_DIRECTORIES false RELATIVE "${ROOT}" ${cmake_globs})
+# The top's own, not those of the build folders below it.
+if(EXISTS "${ROOT}/CMakeLists.txt")
+  list(APPEND cmake_files CMakeLists.txt)
+endif()
+# The planted breaches are a tree of their own, checked as such.
+list(FILTER cmake_files EXCLUDE REGEX "^tests/architecture/")
+list(SORT cmake_files)
+foreach(path ${cmake_files})
+  # What the file builds for: a platform file its system and processor, a file named for one of
+  # them that one, any other file every platform.
+  set(own_system "")
+  set(own_processor "")
+  if(path MATCHES "^cmake/platforms/([a-z0-9]+)-([a-z0-9_]+)\\.cmake$")
+    set(own_system "${CMAKE_MATCH_1}")
+    set(own_processor "${CMAKE_MATCH_2}")
+  else()
+    named_for("${path}" systems own_system)
+    named_for("${path}" processors own_processor)
+  endif()
+  file(STRINGS "${ROOT}/${path}" lines)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "#.*" "" code "${line}")
+    string(REGEX MATCHALL "${path_word}" words "${code}")
+    foreach(word ${words})
+      named_for("${word}" systems system)
+      named_for("${word}" processors processor)
+      if(system AND NOT system STREQUAL own_system)
+        if(own_system)
+          breach("${path}" "builds a file of another system" "${line}")
+        else()
+          breach("${path}" "builds a file of one system for every platform" "${line}")
+        endif()
+      endif()
+      if(processor AND NOT processor STREQUAL own_processor)
+        if(own_processor)
+          breach("${path}" "builds a file of another processor" "${line}")
+        else()
+          breach("${path}" "builds a file of one processor for every platform" "${line}")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
 # A root that holds none of the three areas is a wrong root, not a clean tree.
 if(checked EQUAL 0)
   message(FATAL_ERROR "architecture_check: no sources in base/, rtl/ or programs/ under ${ROOT}")
@@ -124,5 +204,6 @@ elseif(breaches)
   list(JOIN breaches "\n  " got)
   message(FATAL_ERROR "architecture_check: the platform or the processor leaks above the interface:\n  ${got}")
 else()
-  message(STATUS "architecture_check: base/, rtl/ and programs/ stand on the interface alone, the processor only in rtl/arch/")
+  message(STATUS "architecture_check: base/, rtl/ and programs/ stand on the interface alone, the processor only "
+                 "in rtl/arch/, and each file named for a system or a processor is built only for it")
 endif()

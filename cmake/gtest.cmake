@@ -1,8 +1,8 @@
-# GoogleTest for the tests, linked the same way in both builds:
+# GoogleTest for the tests, linked the same way in every build:
 #   target_link_libraries(some_test PRIVATE GTest::gtest_main)
-# Natively it is Debian's libgtest-dev; for Windows it is built here from the
-# sources of Debian's googletest package, with the project's own flags.
-if(WIN32)
+# As its platform file says (PARAMLAB_GTEST): Debian's libgtest-dev ("package"), or built here from
+# the sources of Debian's googletest package with the project's own flags ("source", for Windows).
+if(PARAMLAB_GTEST STREQUAL "source")
   set(PARAMLAB_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH
       "GoogleTest sources for the Windows build (Debian package googletest)")
   if(NOT EXISTS "${PARAMLAB_GOOGLETEST_SOURCE_DIR}/googletest/CMakeLists.txt")

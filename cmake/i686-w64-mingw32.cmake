@@ -1,6 +1,6 @@
 # Toolchain of the 32-bit Windows build: mingw-w64 for i686 (Debian's
-# g++-mingw-w64-i686); ctest runs the built .exe files under Wine through
-# scripts/wine-run. Use: cmake --preset windows.
+# g++-mingw-w64-i686), its compilers only (what runs its tests is in
+# cmake/platforms/windows-i386.cmake). Use: cmake --preset windows.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
@@ -21,12 +21,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Every test .exe runs as: scripts/wine-run PROGRAM.exe ARGUMENT...
-# (Wine prefix: $PARAMLAB_WINEPREFIX, else <build dir>/wineprefix; time-out:
-# $PARAMLAB_WINE_TIMEOUT seconds). Tests that start a program themselves, e.g.
-# in a pseudo-terminal, run it through ${PARAMLAB_WINE_RUN} too.
-# Installed beside the runtime's package (lib/cmake/paramlab/), the file has no scripts beside it.
-get_filename_component(PARAMLAB_WINE_RUN "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run" ABSOLUTE)
-if(EXISTS "${PARAMLAB_WINE_RUN}")
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${PARAMLAB_WINE_RUN}")
-endif()

@@ -39,8 +39,9 @@ install(TARGETS paramlab_rtl paramlab_platform paramlab_base paramlab_main param
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/paramlab)
 file(GLOB paramlab_public_headers ${PROJECT_SOURCE_DIR}/rtl/include/*.h)
-# The build's own way to the per-thread block, which the public header thread_vars.h includes.
-list(APPEND paramlab_public_headers ${PROJECT_SOURCE_DIR}/rtl/${PARAMLAB_THREAD_BLOCK}/thread_block.h)
+# The platform's way to the per-thread block, which the public header thread_vars.h includes by the
+# name that paramlab::rtl passes (PARAMLAB_THREAD_BLOCK_H).
+list(APPEND paramlab_public_headers ${PROJECT_SOURCE_DIR}/${PARAMLAB_THREAD_BLOCK_HEADER})
 install(FILES ${paramlab_public_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/paramlab COMPONENT development)
 install(EXPORT paramlabTargets NAMESPACE paramlab:: DESTINATION ${paramlab_package_dir} COMPONENT development)
 # The config finds the programs (its component "programs") where the install rules above put them.
@@ -48,18 +49,27 @@ set(PARAMLAB_PROGRAMS_DIR ${paramlab_program_dir})
 configure_package_config_file(cmake/paramlabConfig.cmake.in ${PROJECT_BINARY_DIR}/paramlabConfig.cmake
                               INSTALL_DESTINATION ${paramlab_package_dir} PATH_VARS PARAMLAB_PROGRAMS_DIR)
 # Which requests of a version or a range the package answers: cmake/paramlab_version.cmake.in. The
-# pointer-size check keeps a Linux package from a Windows build and the other way round.
-configure_file(cmake/paramlab_version.cmake.in ${PROJECT_BINARY_DIR}/paramlabConfigVersion.cmake @ONLY)
-file(APPEND ${PROJECT_BINARY_DIR}/paramlabConfigVersion.cmake "
-if(NOT \"\${CMAKE_SIZEOF_VOID_P}\" STREQUAL \"\" AND NOT CMAKE_SIZEOF_VOID_P STREQUAL \"${CMAKE_SIZEOF_VOID_P}\")
-  set(PACKAGE_VERSION \"\${PACKAGE_VERSION} (${CMAKE_SIZEOF_VOID_P}-byte pointers)\")
-  set(PACKAGE_VERSION_UNSUITABLE TRUE)
+# runtime is built for one platform: the version file then finds the package unsuitable for a
+# project whose compilers build for another, by the platform's name as cmake/platform_name.cmake
+# gives it (a pointer size could not tell 64-bit Linux on x86-64 from Linux on ARM or 64-bit Windows).
+configure_file(cmake/paramlab_version.cmake.in ${PROJECT_BINARY_DIR}/paramlabVersionRange.cmake @ONLY)
+file(READ ${PROJECT_BINARY_DIR}/paramlabVersionRange.cmake paramlab_version_range)
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/paramlabConfigVersion.cmake @ONLY CONTENT [[@paramlab_version_range@
+# Built for @PARAMLAB_PLATFORM@ alone.
+if(NOT PACKAGE_VERSION_UNSUITABLE)
+  include("${CMAKE_CURRENT_LIST_DIR}/platform_name.cmake")
+  paramlab_platform_name(paramlab_project_platform)
+  if(NOT paramlab_project_platform STREQUAL "@PARAMLAB_PLATFORM@")
+    set(PACKAGE_VERSION "${PACKAGE_VERSION} (@PARAMLAB_PLATFORM@)")
+    set(PACKAGE_VERSION_UNSUITABLE TRUE)
+  endif()
 endif()
-")
+]])
 install(FILES ${PROJECT_BINARY_DIR}/paramlabConfig.cmake ${PROJECT_BINARY_DIR}/paramlabConfigVersion.cmake
-              cmake/paramlab.cmake
+              cmake/paramlab.cmake cmake/platform_name.cmake
         DESTINATION ${paramlab_package_dir} COMPONENT development)
-# The cross toolchain comes with the Windows runtime: a project outside the tree builds with it.
-if(WIN32)
-  install(FILES cmake/i686-w64-mingw32.cmake DESTINATION ${paramlab_package_dir} COMPONENT development)
+# A cross toolchain that comes with the runtime (PARAMLAB_INSTALLED_TOOLCHAIN, the platform file's):
+# a project outside the tree builds with it.
+if(PARAMLAB_INSTALLED_TOOLCHAIN)
+  install(FILES ${PARAMLAB_INSTALLED_TOOLCHAIN} DESTINATION ${paramlab_package_dir} COMPONENT development)
 endif()

@@ -18,27 +18,17 @@ foreach(option -fno-partial-inlining -fno-ipa-cp -fno-ipa-sra -fno-ipa-icf -fno-
   list(APPEND paramlab_body_options "$<$<CXX_COMPILER_ID:GNU>:${option}>")
 endforeach()
 
-# On 64-bit ARM, whose processor does not fault on an integer division by zero, the compiler checks
-# each divisor and calls the runtime's handler (rtl/system/divide_check.cpp) when it is zero.
-# Only the compile carries the check: the handler is the runtime's own, so no sanitizer library is
-# linked.
-if(PARAMLAB_PROCESSOR STREQUAL "aarch64")
-  list(APPEND paramlab_body_options -fsanitize=integer-divide-by-zero -fno-sanitize-recover=integer-divide-by-zero)
-endif()
-
-# The link: static on Windows and (PARAMLAB_STATIC) on Linux; on Linux not position-independent,
-# so that code and static data lie below 4 GiB and report addresses stay put. The runtime's own
+# What the platform adds (PARAMLAB_BODY_OPTIONS of its file in cmake/platforms/: on Linux code below
+# 4 GiB, so that report addresses stay put; on 64-bit ARM the divisor checks), and the link: static
+# on Windows and (PARAMLAB_STATIC) on Linux, else what the platform adds to a dynamic one
+# (PARAMLAB_BODY_DYNAMIC_LINK_OPTIONS: on Linux -no-pie; a static link is never position-independent,
+# -static-pie would be, and clang warns that -no-pie is unused beside -static). The runtime's own
 # targets add the thread wrapper and the system libraries they call.
-set(paramlab_body_link_options "")
-if(NOT WIN32)
-  list(APPEND paramlab_body_options -fno-pie)
-endif()
-# A static link is never position-independent (-static-pie would be): -no-pie is only for the
-# dynamic one, and clang warns that it is unused beside -static.
-if(WIN32 OR PARAMLAB_STATIC)
-  list(APPEND paramlab_body_link_options -static)
-elseif(NOT WIN32)
-  list(APPEND paramlab_body_link_options -no-pie)
+list(APPEND paramlab_body_options ${PARAMLAB_BODY_OPTIONS})
+if(PARAMLAB_STATIC)
+  set(paramlab_body_link_options -static)
+else()
+  set(paramlab_body_link_options ${PARAMLAB_BODY_DYNAMIC_LINK_OPTIONS})
 endif()
 
 foreach(kind program program_windowed)

@@ -5,7 +5,7 @@
 
 #include "osapi.h"
 
-// The entry (<processor>/entry.S): prepares the process, then calls program_main with a nil frame pointer.
+// The entry (<processor>/entry_<system>.S): prepares the process, then calls program_main with a nil frame pointer.
 extern "C" [[noreturn]] void EXE_ENTRY();
 
 // The floating-point unit: the x87 control word every run starts from (x87.cpp), and SYSRESETFPU
@@ -13,7 +13,7 @@ extern "C" [[noreturn]] void EXE_ENTRY();
 extern "C" void SYSRESETFPU();
 extern "C" void SYSINITFPU();
 
-// Entered (<processor>/fault_entry.S), instead of the faulting instruction, with the registers of
+// Entered (<processor>/fault_entry_<system>.S), instead of the faulting instruction, with the registers of
 // the fault; never returns.
 extern "C" void JUMPTOHANDLEERRORFRAME();
 
@@ -23,7 +23,7 @@ namespace paramlab {
 constexpr uint8_t MAXEXCEPTLEVEL = 16;
 
 // The registers of a context, the segment register of the running thread, and what the resumed
-// thread knows of the frame at the fault (<processor>/fault.cpp).
+// thread knows of the frame at the fault (<processor>/fault_<system>.cpp).
 uintptr_t CONTEXT_IP(const CONTEXT& context);
 uintptr_t CONTEXT_SP(const CONTEXT& context);
 void SET_CONTEXT_IP(CONTEXT& context, uintptr_t ip);
@@ -40,7 +40,7 @@ uint8_t PREPARE_FAULT_RESUME(uint8_t level, uint8_t error, CONTEXT& context);
 // address go into record when they are known, otherwise the frame pointer at the fault is used.
 void* FAULT_FRAME(uint8_t level, void* fault_frame, void* record[2]);
 // Whether the instruction at P is a prefetch, which on some processors faults where it must not
-// (x86_prefetch.cpp for both x86 processors, <processor>/fault.cpp elsewhere).
+// (x86_prefetch.cpp for both x86 processors, <processor>/fault_<system>.cpp elsewhere).
 bool IS_PREFETCH(const void* P);
 
 }  // namespace paramlab

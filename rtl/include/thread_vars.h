@@ -27,9 +27,10 @@ struct ThreadVars {
 
 }  // namespace paramlab
 
-// thread_vars(): the calling thread's block, made on its first use; the build picks how a thread
-// finds it (the compiler's thread-local storage, or a system slot in the thread's own block).
-#include "thread_block.h"
+// thread_vars(): the calling thread's block, made on its first use. The platform file names how a
+// thread finds it (PARAMLAB_THREAD_BLOCK_HEADER in cmake/platforms/: the compiler's thread-local
+// storage, or a system slot in the thread's own block); the build passes that file's name.
+#include PARAMLAB_THREAD_BLOCK_H
 
 namespace paramlab {
 

@@ -3,9 +3,9 @@
 
 #include "error_numbers.h"
 #include "number_syntax.h"
-// The processor's own reading of a plain decimal token, or the portable one: CMake puts its folder
-// of rtl/arch/ on the include path.
-#include "plain_decimal.h"
+// The processor's own reading of a plain decimal token, or the portable one, as the platform file
+// names it (PARAMLAB_PLAIN_DECIMAL_HEADER in cmake/platforms/).
+#include PARAMLAB_PLAIN_DECIMAL_H
 #include "text.h"
 #include "text_mode.h"
 #include "text_readnum.h"

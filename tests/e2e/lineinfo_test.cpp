@@ -35,7 +35,8 @@ struct Where {
 std::string info(const Where& w) { return "  " + w.function + ",  line " + std::to_string(w.line) + " of " + w.source; }
 
 Where entry_routine(const Platform& p) {
-  std::string source = "rtl/arch/" + p.processor + "/entry.S";
+  // The entry depends on the system too, which its name carries.
+  std::string source = "rtl/arch/" + p.processor + (p.wine ? "/entry_windows.S" : "/entry_linux.S");
   const char* call = p.processor == "i386"      ? "call _program_main"
                      : p.processor == "aarch64" ? "bl program_main"
                                                 : "call program_main";

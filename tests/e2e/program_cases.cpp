@@ -13,7 +13,7 @@ namespace {
 
 // The report lines of larger: the address line in the program body, the frame line in the entry routine.
 const char* const BODY_LINE = R"(  \$[0-9A-F]{8}  program_main,  line \d+ of programs/larger/larger\.cpp)";
-const char* const ENTRY_LINE = R"(  \$[0-9A-F]{8}  EXE_ENTRY,  line \d+ of rtl/arch/[a-z0-9_]+/entry\.S)";
+const char* const ENTRY_LINE = R"(  \$[0-9A-F]{8}  EXE_ENTRY,  line \d+ of rtl/arch/[a-z0-9_]+/entry_[a-z]+\.S)";
 
 // An error report on the console: the error line, the address line, and the one frame line of
 // the body's return into the entry routine.

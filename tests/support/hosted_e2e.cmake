@@ -1,8 +1,8 @@
 # The end-to-end tests of a build whose programs the Linux host drives (Windows under Wine, 64-bit ARM under qemu), found when ctest starts.
 #
-# ctest includes this file in such a build (TEST_INCLUDE_FILES of tests/CMakeLists.txt, which sets
-# first PARAMLAB_HOST_E2E, PARAMLAB_CMAKE, PARAMLAB_E2E_PLATFORM (the suites' prefix: Windows or
-# Aarch64), PARAMLAB_E2E_LABELS, PARAMLAB_E2E_ENVIRONMENT, and PARAMLAB_E2E_ENVIRONMENT_<Suite>
+# ctest includes this file in such a build (TEST_INCLUDE_FILES of tests/e2e/CMakeLists.txt, which sets
+# first PARAMLAB_HOST_E2E, PARAMLAB_CMAKE, PARAMLAB_E2E_PLATFORM (the suites' prefix, the platform
+# file's entry: Windows, Aarch64), PARAMLAB_E2E_LABELS, PARAMLAB_E2E_ENVIRONMENT, and PARAMLAB_E2E_ENVIRONMENT_<Suite>
 # for a suite that needs more). Every suite that the host executable lists as <Platform><Name> or
 # Cases/<Platform><Name> becomes the test <platform>_e2e_<Name>, as the Linux build finds its
 # Linux<Name> suites: a new suite runs on the other platform without being named here. A host

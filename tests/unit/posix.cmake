@@ -1,4 +1,4 @@
-# Unit tests of platform/posix/, the Windows-shaped interface on Linux: included when not WIN32.
+# Unit tests of platform/posix/, the Windows-shaped interface on Linux: included where the build has that layer.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 

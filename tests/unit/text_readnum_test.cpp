@@ -1,7 +1,7 @@
 // Reading whole numbers: the token syntax and bounds, blanks and line ends, the end of input.
 #include <gtest/gtest.h>
 
-#include "plain_decimal.h"
+#include PARAMLAB_PLAIN_DECIMAL_H  // this build's fast path, as its platform file names it
 #include "text/number_syntax.h"
 #include "text/text_readnum.h"
 #include "text_fixture.h"
