@@ -6,6 +6,9 @@
 // the requests (24 bytes each, as on the socket), then the sender's memory as regions, each its
 // address and size (little-endian 32-bit words) and its bytes. Seeds: real hand-offs
 // (listener_seeds.sh).
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -59,9 +62,16 @@ class SenderMemory : public listener::Memory {
 
 std::FILE* notes = nullptr;
 
+// A runtime directory of the target's own: nothing here reaches the user's listeners.
+char runtime[] = "/tmp/paramlab-fuzz-listener-XXXXXX";
+
+void remove_runtime() { rmdir(runtime); }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (!mkdtemp(runtime) || setenv("XDG_RUNTIME_DIR", runtime, 1) != 0) std::abort();
+  std::atexit(remove_runtime);
   notes = std::fopen("/dev/null", "w");
   return notes ? 0 : 1;
 }
