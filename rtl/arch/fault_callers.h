@@ -1,10 +1,16 @@
-// The callers that the processor parts find for faulting functions that keep no frame record of their own, and the read
-// they look with.
+// The callers that the processor parts find for faulting functions that keep no frame record of their own, the read
+// they look with, and the frame a fault's report starts from.
 #pragma once
 
-#include "arch/arch.h"
+#include <cstdint>
+
+#include "arch/fault.h"
 
 namespace paramlab {
+
+// The frame record the report of pending fault level starts from: its caller frame and return
+// address go into record when they are known, otherwise the frame pointer at the fault is used.
+void* FAULT_FRAME(uint8_t level, void* fault_frame, void* record[2]);
 
 // Reads size bytes at address through ReadProcessMemory, which fails where a plain read would fault.
 bool read_fault_memory(uintptr_t address, void* into, SIZE_T size);

@@ -1,5 +1,6 @@
 // The prefetch test both x86 processors share: some of them fault on a prefetch, where they must not.
-#include "arch/arch.h"
+#include "arch/prefetch.h"
+#include "osapi.h"
 #include "x86_prefixes.h"
 
 namespace paramlab {

@@ -1,5 +1,7 @@
 // The x87 reset both processors share: the control word every run starts from and returns to.
-#include "arch/arch.h"
+#include <cstdint>
+
+#include "arch/fpu.h"
 
 extern "C" void SYSRESETFPU() {
   // Extended precision, round to nearest; invalid operation, zero divide and overflow raise.

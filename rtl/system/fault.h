@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "arch/arch.h"
+#include "arch/fault.h"
 #include "osapi.h"
 
 namespace paramlab {

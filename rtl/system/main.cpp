@@ -1,5 +1,5 @@
 // The process entry: once the C++ start-up is done, the program frame takes the process.
-#include "arch/arch.h"
+#include "arch/entry.h"
 #include "paramlab.h"
 
 namespace paramlab {

@@ -1,6 +1,6 @@
 // The process entry of a program that is not a console program: the program frame takes the
 // process as for a console program, but leaves ISCONSOLE false.
-#include "arch/arch.h"
+#include "arch/entry.h"
 
 namespace paramlab {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "arch/arch.h"
+#include "arch/fpu.h"
 #include "arguments.h"
 #include "console_handoff.h"
 #include "error_numbers.h"

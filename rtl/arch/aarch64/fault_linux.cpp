@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "arch/fault_callers.h"
+#include "arch/prefetch.h"
 
 namespace paramlab {
 

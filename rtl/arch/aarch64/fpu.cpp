@@ -1,7 +1,7 @@
 // Floating-point set-up on 64-bit ARM: the control register every run starts from and returns to.
 #include <cstdint>
 
-#include "arch/arch.h"
+#include "arch/fpu.h"
 
 extern "C" void SYSRESETFPU() {
   // Round to nearest, no flush to zero, the cumulative exception flags cleared. The exception traps

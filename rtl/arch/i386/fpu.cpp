@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "arch/arch.h"
+#include "arch/fpu.h"
 
 extern "C" void SYSINITFPU() {
   SYSRESETFPU();

@@ -1,7 +1,7 @@
 // Floating-point set-up on x86-64: SYSRESETFPU, then the SSE control word (SSE always exists).
 #include <cstdint>
 
-#include "arch/arch.h"
+#include "arch/fpu.h"
 
 extern "C" void SYSINITFPU() {
   SYSRESETFPU();
