@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "arch/fault.h"
+#include "arch/processor_fault.h"
 
 namespace paramlab {
 

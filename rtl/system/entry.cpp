@@ -1,6 +1,6 @@
 // The process entry: marks a console program, prepares the process and hands over to the body.
-#include "arch/fault.h"
 #include "arch/fpu.h"
+#include "arch/processor_fault.h"
 #include "failure.h"
 #include "fault.h"
 #include "osapi.h"

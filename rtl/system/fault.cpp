@@ -2,10 +2,10 @@
 // faulting thread where the error is reported.
 #include "fault.h"
 
-#include "arch/fault.h"
 #include "arch/fault_callers.h"
 #include "arch/fault_entry.h"
 #include "arch/prefetch.h"
+#include "arch/processor_fault.h"
 #include "cleanup.h"
 #include "error_numbers.h"
 #include "failure.h"

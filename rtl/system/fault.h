@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "arch/fault.h"
+#include "arch/processor_fault.h"
 #include "osapi.h"
 
 namespace paramlab {

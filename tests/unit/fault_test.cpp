@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "arch/fault.h"
 #include "arch/fault_entry.h"
 #include "arch/prefetch.h"
+#include "arch/processor_fault.h"
 #include "error_numbers.h"
 #include "system/fault.h"
 
