@@ -141,8 +141,8 @@ Platform resolved(const Entry& e) {
 }
 
 #ifndef PARAMLAB_E2E_PLATFORMS
-// A build that names none drives the three platforms there are.
-#define PARAMLAB_E2E_PLATFORMS "Linux,Windows,Aarch64"
+// The platform file of the build says which platforms its e2e_tests drives (tests/e2e/CMakeLists.txt).
+#error "PARAMLAB_E2E_PLATFORMS is not defined: the build names the platforms these tests drive"
 #endif
 
 // One test body on one platform.
