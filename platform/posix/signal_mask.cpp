@@ -18,7 +18,8 @@ namespace {
 using SetMask = int (*)(int, const sigset_t*, sigset_t*);
 
 // Blocking keeps the fault signals out of the set; unblocking and asking pass as they are.
-int set_mask(SetMask next, int how, const sigset_t* set, sigset_t* old) {
+// Unused in a fuzz build, which keeps its address checker's wrappers.
+[[maybe_unused]] int set_mask(SetMask next, int how, const sigset_t* set, sigset_t* old) {
   if (!set || how == SIG_UNBLOCK) return next(how, set, old);
   sigset_t kept = *set;
   posix_layer::keep_deliverable(kept);
