@@ -30,7 +30,7 @@ set(PARAMLAB_LAYER platform/posix)
 set(PARAMLAB_LAYER_SOURCES platform/posix/fault_aarch64.cpp platform/posix/low_mapping_aarch64.cpp)
 set(PARAMLAB_LAYER_INCLUDES platform/include/arch/aarch64)
 set(PARAMLAB_SYSTEM_LIBRARIES "")
-set(PARAMLAB_LISTENER_SOURCES tools/listener/listener_posix.cpp)
+set(PARAMLAB_LISTENER_SOURCES tools/listener/listener_linux.cpp)
 set(PARAMLAB_LISTENER_LIBRARIES "")
 # The listener is a server that reads its peers' memory, and no program body: none of the fixed
 # addresses the reports need, so the usual hardening of a system program (position-independent,
@@ -71,7 +71,7 @@ set(PARAMLAB_E2E_SUITE_ENVIRONMENTS "")
 # of the layer's modules of its own, made with the layer's private headers.
 set(PARAMLAB_RTL_TESTS_SOURCES "")
 set(PARAMLAB_RTL_TESTS_GTEST "")
-set(PARAMLAB_CHILD_SOURCES_child_selection tests/children/selection_library_posix.cpp)
+set(PARAMLAB_CHILD_SOURCES_child_selection tests/children/selection_library_linux.cpp)
 set(PARAMLAB_CHILD_INCLUDES_child_selection platform/posix)
 set(PARAMLAB_CHILD_PARTS "")
 # Benchmarks: those of every Linux build.
