@@ -30,6 +30,8 @@ if(PARAMLAB_STATIC)
 else()
   set(paramlab_body_link_options ${PARAMLAB_BODY_DYNAMIC_LINK_OPTIONS})
 endif()
+# What every body's link needs besides (PARAMLAB_BODY_LINK_OPTIONS: on 64-bit Windows the image low).
+list(APPEND paramlab_body_link_options ${PARAMLAB_BODY_LINK_OPTIONS})
 
 foreach(kind program program_windowed)
   add_library(paramlab_${kind} INTERFACE)

@@ -10,6 +10,7 @@ set(PARAMLAB_PROCESSOR aarch64)
 # the check ends the run with the run-time error of the dividing statement
 # (rtl/system/divide_check.cpp, which reports a run-time error and so is no part of arch/).
 set(PARAMLAB_RTL_SOURCES
+  rtl/arch/frame_records.cpp
   rtl/arch/aarch64/entry_linux.S
   rtl/arch/aarch64/fault_entry_linux.S
   rtl/arch/aarch64/fault_linux.cpp
@@ -47,6 +48,7 @@ set(PARAMLAB_COMPILE_OPTIONS -fno-pie)
 set(PARAMLAB_LINK_OPTIONS -no-pie)
 set(PARAMLAB_BODY_OPTIONS -fsanitize=integer-divide-by-zero -fno-sanitize-recover=integer-divide-by-zero -fno-pie)
 set(PARAMLAB_BODY_DYNAMIC_LINK_OPTIONS -no-pie)
+set(PARAMLAB_BODY_LINK_OPTIONS "")
 set(PARAMLAB_STATIC_DEFAULT ON)
 
 # --- Tests: under the emulator
@@ -74,6 +76,7 @@ set(PARAMLAB_RTL_TESTS_GTEST "")
 set(PARAMLAB_CHILD_SOURCES_child_selection tests/children/selection_library_linux.cpp)
 set(PARAMLAB_CHILD_INCLUDES_child_selection platform/posix)
 set(PARAMLAB_CHILD_PARTS "")
+set(PARAMLAB_TEST_PARTS "")
 # Benchmarks: those of every Linux build.
 set(PARAMLAB_BENCH_PARTS bench/measures_linux.cmake)
 

@@ -8,6 +8,7 @@ set(PARAMLAB_PROCESSOR x86_64)
 # names (the entries' ELF directives, the fault filter's use of the layer's spare stack, the running
 # executable found through /proc); the ELF reader of the line information.
 set(PARAMLAB_RTL_SOURCES
+  rtl/arch/frame_records.cpp
   rtl/arch/x86_64/entry_linux.S
   rtl/arch/x86_64/fault_entry_linux.S
   rtl/arch/x86_64/fault_linux.cpp
@@ -46,6 +47,7 @@ set(PARAMLAB_COMPILE_OPTIONS -fno-pie)
 set(PARAMLAB_LINK_OPTIONS -no-pie)
 set(PARAMLAB_BODY_OPTIONS -fno-pie)
 set(PARAMLAB_BODY_DYNAMIC_LINK_OPTIONS -no-pie)
+set(PARAMLAB_BODY_LINK_OPTIONS "")
 set(PARAMLAB_STATIC_DEFAULT ON)
 
 # --- Tests: run natively
@@ -58,7 +60,7 @@ set(PARAMLAB_GTEST package)
 # run here, and of the entries of the builds it drives (their ctest runs it against their programs).
 set(PARAMLAB_E2E_PLATFORM Linux)
 set(PARAMLAB_E2E_RUN host)
-set(PARAMLAB_E2E_PLATFORMS Linux Windows Aarch64)
+set(PARAMLAB_E2E_PLATFORMS Linux Windows Windows64 Aarch64)
 set(PARAMLAB_E2E_SUITE_ENVIRONMENTS "")
 # The runtime's unit tests need nothing of their own; the selection's child program links a library
 # of the layer's modules of its own, made with the layer's private headers.
@@ -67,6 +69,7 @@ set(PARAMLAB_RTL_TESTS_GTEST "")
 set(PARAMLAB_CHILD_SOURCES_child_selection tests/children/selection_library_linux.cpp)
 set(PARAMLAB_CHILD_INCLUDES_child_selection platform/posix)
 set(PARAMLAB_CHILD_PARTS "")
+set(PARAMLAB_TEST_PARTS "")
 # Benchmarks: the hot paths under Google Benchmark, whole runs, the static C floor.
 set(PARAMLAB_BENCH_PARTS bench/measures_linux.cmake)
 

@@ -8,13 +8,14 @@ set(PARAMLAB_PROCESSOR i386)
 # names (the entries' symbol names, the fault filter's own spare stack, the thread block's system
 # slot and its TLS callback, the running executable as the module's file).
 set(PARAMLAB_RTL_SOURCES
+  rtl/arch/frame_records.cpp
   rtl/arch/i386/entry_windows.S
   rtl/arch/i386/fault_entry_windows.S
   rtl/arch/i386/fault_windows.cpp
   rtl/arch/i386/fpu.cpp
   rtl/arch/x87.cpp
   rtl/arch/x86_prefetch.cpp
-  rtl/arch/i386/thread_block_windows.cpp
+  rtl/arch/thread_block_windows.cpp
   rtl/lineinfo/executable_windows.cpp)
 # How a thread finds its block of runtime values: a system slot read straight from the thread's own
 # block, since the compiler's thread-local storage here is an emulation that costs a locked look-up
@@ -42,6 +43,7 @@ set(PARAMLAB_COMPILE_OPTIONS "")
 set(PARAMLAB_LINK_OPTIONS -static)
 set(PARAMLAB_BODY_OPTIONS "")
 set(PARAMLAB_BODY_DYNAMIC_LINK_OPTIONS "")
+set(PARAMLAB_BODY_LINK_OPTIONS "")
 set(PARAMLAB_STATIC_DEFAULT ALWAYS)
 
 # --- Tests: under Wine
@@ -70,6 +72,7 @@ set(PARAMLAB_RTL_TESTS_SOURCES tests/unit/main_windows.cpp tests/unit/thread_blo
 set(PARAMLAB_RTL_TESTS_GTEST GTest::gtest)
 set(PARAMLAB_CHILD_SOURCES_child_errorbox tests/children/errorbox_hook_windows.cpp)
 set(PARAMLAB_CHILD_PARTS tests/children/unicows_windows.cmake)
+set(PARAMLAB_TEST_PARTS "")
 # Benchmarks: the C baselines of the exit's broadcasts (the measures run on Linux, scripts/bench --wine).
 set(PARAMLAB_BENCH_PARTS bench/baselines_windows.cmake)
 

@@ -13,6 +13,9 @@ namespace paramlab {
 
 namespace {
 
+// The machine field of an image for i386.
+constexpr uint16_t MACHINE_I386 = 0x14C;
+
 // The name of the section whose header starts at h: up to eight bytes, or "/n", a long name at
 // offset n of the string table.
 std::string_view section_name(Cursor h, Bytes strings) {
@@ -46,7 +49,8 @@ class PeDebugInfo final : public DebugInfo {
 
   Bytes image_;
   uint64_t image_base_ = 0;
-  uint64_t moved_by_ = 0;  // how far the system moved the image from its base, to be taken off
+  bool i386_naming_ = false;  // the image's C names carry i386's decoration
+  uint64_t moved_by_ = 0;     // how far the system moved the image from its base, to be taken off
   std::vector<Section> sections_;
   Bytes symbols_;       // the COFF symbol table, 18 bytes a symbol
   Bytes string_table_;  // the COFF string table, its length word included
@@ -63,7 +67,7 @@ bool PeDebugInfo::load(const uint8_t* bytes, size_t length, uint64_t load_addres
   if (pe_offset >= length) return false;
   Cursor pe(bytes + pe_offset, length - pe_offset);
   if (pe.u32() != 0x00004550) return false;  // "PE\0\0"
-  pe.u16();                                  // machine
+  i386_naming_ = pe.u16() == MACHINE_I386;
   uint16_t section_count = pe.u16();
   pe.u32();  // time stamp
   uint32_t symbol_offset = pe.u32();
@@ -167,11 +171,14 @@ void PeDebugInfo::function_at(uint64_t pc, ShortString& plain) const {
     best_start = start;
   }
   if (best.empty()) return;
-  // The processor's C naming: a leading underscore, and "@n" after a stdcall name.
+  // i386's C naming: a leading underscore, and "@n" after a stdcall name. Other processors' names
+  // are as the compiler gave them.
   std::string_view symbol(best);
-  if (symbol[0] == '_') symbol.remove_prefix(1);
-  size_t at = symbol.rfind('@');
-  if (at != std::string_view::npos && at > 0 && symbol.substr(0, 2) != "_Z") symbol = symbol.substr(0, at);
+  if (i386_naming_) {
+    if (symbol[0] == '_') symbol.remove_prefix(1);
+    size_t at = symbol.rfind('@');
+    if (at != std::string_view::npos && at > 0 && symbol.substr(0, 2) != "_Z") symbol = symbol.substr(0, at);
+  }
   plain_function_name(symbol, plain);
 }
 

@@ -5,6 +5,7 @@
 // A call rather than a trap instruction: the check's call leaves a frame record and a return address
 // inside the dividing statement, so the error is located and reported as a range error is, by an
 // ordinary call, and no trap signal has to be told apart from a debugger's breakpoint.
+#include "arch/frames.h"
 #include "error_numbers.h"
 #include "errors.h"
 
@@ -14,9 +15,9 @@ using namespace paramlab;
 // (-fno-sanitize-recover) and when it may; neither returns. The arguments (the source location and
 // the operands) are not needed: the return address names the statement.
 extern "C" [[noreturn, gnu::noinline]] void __ubsan_handle_divrem_overflow_abort(void*, void*, void*) {
-  HANDLEERRORFRAME(run_error::division_by_zero, __builtin_frame_address(0));
+  HANDLEERRORFRAME(run_error::division_by_zero, CALLING_FRAME());
 }
 
 extern "C" [[noreturn, gnu::noinline]] void __ubsan_handle_divrem_overflow(void*, void*, void*) {
-  HANDLEERRORFRAME(run_error::division_by_zero, __builtin_frame_address(0));
+  HANDLEERRORFRAME(run_error::division_by_zero, CALLING_FRAME());
 }

@@ -1,6 +1,7 @@
 // Run-time checks and run-time errors: where an error is located, and how it ends the program.
 #include "errors.h"
 
+#include "arch/frames.h"
 #include "cleanup.h"
 #include "error_numbers.h"
 #include "failure.h"
@@ -61,9 +62,9 @@ const PendingError* IN_ERRORPROC = nullptr;
     // the report walks the stack (it would read whatever has been written there since): the walk
     // starts at the first frame that stays. Each step rises, or the walk ends.
     const auto base = reinterpret_cast<uintptr_t>(CLEANUPBASE());
-    while (ERRORBASE && reinterpret_cast<uintptr_t>(ERRORBASE) < base) {
+    while (ERRORBASE && FRAME_PLACE(ERRORBASE) < base) {
       void* caller = GET_CALLER_FRAME(ERRORBASE);
-      ERRORBASE = reinterpret_cast<uintptr_t>(caller) > reinterpret_cast<uintptr_t>(ERRORBASE) ? caller : nullptr;
+      ERRORBASE = caller && FRAME_PLACE(caller) > FRAME_PLACE(ERRORBASE) ? caller : nullptr;
     }
     throw RunErrorUnwind{};
   }
@@ -74,27 +75,25 @@ const PendingError* IN_ERRORPROC = nullptr;
   HANDLEERRORADDRFRAME(ERRNO, GET_CALLER_ADDR(FRAME), GET_CALLER_FRAME(FRAME));
 }
 
-[[gnu::noinline]] void HANDLEERROR(int32_t ERRNO) { HANDLEERRORFRAME(ERRNO, __builtin_frame_address(0)); }
+[[gnu::noinline]] void HANDLEERROR(int32_t ERRNO) { HANDLEERRORFRAME(ERRNO, CALLING_FRAME()); }
 
 [[gnu::noinline]] void RUNERROR(uint16_t W) {
   CLAIM_FAILURE();
   ERRORCODE = W;
   ERRORADDR = __builtin_return_address(0);
-  ERRORBASE = GET_CALLER_FRAME(__builtin_frame_address(0));
+  ERRORBASE = GET_CALLER_FRAME(CALLING_FRAME());
   HALT(ERROR_EXIT_CODE(W));
 }
 
-[[gnu::noinline]] void range_error() { HANDLEERRORFRAME(run_error::range_check, __builtin_frame_address(0)); }
+[[gnu::noinline]] void range_error() { HANDLEERRORFRAME(run_error::range_check, CALLING_FRAME()); }
 
-[[gnu::noinline]] void overflow_error() {
-  HANDLEERRORFRAME(run_error::arithmetic_overflow, __builtin_frame_address(0));
-}
+[[gnu::noinline]] void overflow_error() { HANDLEERRORFRAME(run_error::arithmetic_overflow, CALLING_FRAME()); }
 
 // Called by io_check only when INOUTRES is not 0; its frame record leads to the statement.
 [[gnu::noinline]] void io_check_failed() {
   uint16_t result = INOUTRES();
   INOUTRES() = 0;
-  HANDLEERRORFRAME(result, __builtin_frame_address(0));
+  HANDLEERRORFRAME(result, CALLING_FRAME());
 }
 
 [[gnu::noinline]] void stack_check(uint32_t STACK_SIZE) {

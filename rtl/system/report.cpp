@@ -1,6 +1,7 @@
 // The run-time error report: the error line, the address line, the frame dump and the empty line.
 #include "report.h"
 
+#include "arch/frames.h"
 #include "cleanup.h"
 #include "errors.h"
 #include "failure.h"
@@ -48,8 +49,9 @@ namespace {
 // the frame at a fault, when the report of a stack overflow runs on a spare stack) and the top
 // recorded at entry, and aligned. A thread other than the main one has no top recorded: its record
 // must be readable, which the system tells without a fault. Anything else ends the dump instead
-// of faulting.
+// of faulting. A frame the walk made from the unwinder's steps is readable as it is.
 bool readable_frame(void* frame) {
+  if (MADE_FRAME(frame)) return true;
   auto p = reinterpret_cast<uintptr_t>(frame);
   auto low = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   if (FAULTSTACKLOW < low) low = FAULTSTACKLOW;
@@ -65,10 +67,10 @@ bool readable_frame(void* frame) {
 void DUMP_STACK(TEXTREC& F, void* BP) {
   DUMPING = true;
   with_catching_frame([&] {
-    uintptr_t prev = reinterpret_cast<uintptr_t>(BP) - 1;
+    uintptr_t prev = FRAME_PLACE(BP) - 1;
     uint32_t I = 0;
     const bool IS_DEV = DO_ISDEVICE(F.HANDLE);
-    while (reinterpret_cast<uintptr_t>(BP) > prev) {
+    while (FRAME_PLACE(BP) > prev) {
       if (!readable_frame(BP)) return;
       void* CALLER_ADDR = GET_CALLER_ADDR(BP);
       void* CALLER_FRAME = GET_CALLER_FRAME(BP);
@@ -78,7 +80,7 @@ void DUMP_STACK(TEXTREC& F, void* BP) {
       if (!CALLER_FRAME) return;
       ++I;
       if ((I > MAX_FRAME_DUMP && IS_DEV) || I > 256) return;
-      prev = reinterpret_cast<uintptr_t>(BP);
+      prev = FRAME_PLACE(BP);
       BP = CALLER_FRAME;
     }
   });

@@ -232,7 +232,15 @@ ShortString formatter_with_a_fault(void* address) {
 // A procedure without a frame record of its own (its unwind table says so): it writes through the
 // null pointer it is given.
 extern "C" void write_frameless(int32_t*);
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(_WIN32)
+asm(R"(
+    .text
+    .def write_frameless; .scl 2; .type 32; .endef
+write_frameless:
+    movl $1, (%rcx)
+    ret
+)");
+#elif defined(__x86_64__)
 asm(R"(
     .text
     .type write_frameless, @function

@@ -38,8 +38,19 @@
   }
 PARAMLAB_WIDE_FUNCTIONS(PARAMLAB_TARGET)
 
-#define PARAMLAB_THUNK(name, library) \
-  asm(".text\n.globl _thunk_" #name "\n_thunk_" #name ":\n\tjmp *_target_" #name "\n");
+// The symbols' prefix, and the jump's addressing: absolute on i386, relative to the instruction on
+// x86-64, where a library may lie above 4 GiB.
+#define PARAMLAB_STRING(x) PARAMLAB_STRING_OF(x)
+#define PARAMLAB_STRING_OF(x) #x
+#define PARAMLAB_SYMBOL(name) PARAMLAB_STRING(__USER_LABEL_PREFIX__) #name
+#if defined(__x86_64__)
+#define PARAMLAB_JUMP_TARGET "(%rip)"
+#else
+#define PARAMLAB_JUMP_TARGET ""
+#endif
+#define PARAMLAB_THUNK(name, library)                                                                                 \
+  asm(".text\n.globl " PARAMLAB_SYMBOL(thunk_##name) "\n" PARAMLAB_SYMBOL(thunk_##name) ":\n\tjmp *" PARAMLAB_SYMBOL( \
+      target_##name) PARAMLAB_JUMP_TARGET "\n");
 PARAMLAB_WIDE_FUNCTIONS(PARAMLAB_THUNK)
 
 namespace {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <thread>
 
 #include "error_numbers.h"
@@ -40,9 +41,10 @@ const std::vector<FaultCase>& fault_cases() {
       {"divide", run_error::division_by_zero, "divide", "divide_caller"},
       {"null", run_error::access_violation, "write_null", "write_null_caller"},
       {"illegal", run_error::access_violation, "illegal", "illegal_caller"},
-      {"recursion", run_error::stack_overflow, "recurse", ""},
+      {"recursion", run_error::stack_overflow, "recurse", "", Capability::hardware_stack_overflow},
       // The first store of each frame lies above the stack pointer: the procedure is still named.
-      {"unoptimised_recursion", run_error::stack_overflow, "recurse_unoptimised", ""},
+      {"unoptimised_recursion", run_error::stack_overflow, "recurse_unoptimised", "",
+       Capability::hardware_stack_overflow},
       {"float", run_error::division_by_zero, "divide_float", "divide_float_caller", Capability::trap_float_division},
       {"privileged", run_error::privileged_instruction, "privileged", "privileged_caller",
        Capability::privileged_instruction},
@@ -148,10 +150,14 @@ void fault_on_a_console(const Platform& p) {
 void fault_in_a_second_thread(const Platform& p) {
   const FaultCase cases[] = {
       {"thread_null", run_error::access_violation, "write_null", "write_null_caller"},
-      {"thread_recursion", run_error::stack_overflow, "recurse", ""},
+      {"thread_recursion", run_error::stack_overflow, "recurse", "", Capability::hardware_stack_overflow},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.needs && p.lacking(*c.needs)) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": " << p.name << ": " << p.lacking(*c.needs)->reason << "\n";
+      continue;
+    }
     test::RunResult r = test::run_redirected(fault_child(p, c.name), InputFrom::dev_null(), OutputTo::pipe());
     EXPECT_FALSE(r.status.signaled) << r.status.signal;
     check_fault(r.out, c);
@@ -509,6 +515,7 @@ PLATFORM_CASES(Fault, Run, fault_cases(), run_fault);
 // completes, one that recurses until that stack runs out ends the exit there. Either way the run
 // ends with 202, the exit procedure's line and one report.
 void overflow_then_exit_procedure(const Platform& p) {
+  SKIP_UNLESS_PLATFORM_CAN(p, Capability::hardware_stack_overflow);
   for (const char* name : {"overflow_large_exit", "overflow_recursing_exit"}) {
     SCOPED_TRACE(name);
     test::RunResult r = test::run_redirected(fault_child(p, name), InputFrom::dev_null(), OutputTo::pipe());
@@ -558,6 +565,25 @@ void threads_of_other_making(const Platform& p) {
     check_fault(r.out, c);
     EXPECT_EQ(r.exit_code, c.number) << test::printable(r.out);
   }
+}
+
+// The walk by the system unwinder, the fault filter's and a run-time error's, takes no lock and
+// allocates nothing: it finishes while one thread holds the loader's lock and another the process
+// heap's (the child's watchdog ends it with 3 where it would wait), and names every frame.
+PLATFORM_TEST(Fault, WalkWhileOtherThreadsHoldTheLoaderAndHeapLocks) {
+  SKIP_UNLESS_PLATFORM_CAN(p, Capability::unwinder_walk);
+  test::Command cmd = p.child_program("child_locks_held");
+  cmd.timeout = std::chrono::seconds(60);
+  test::RunResult r = test::run_redirected(cmd, InputFrom::dev_null(), OutputTo::pipe());
+  ASSERT_EQ(r.exit_code, 0) << test::printable(r.out);
+  std::vector<std::string> lines = split_lines(r.out);
+  ASSERT_EQ(lines.size(), 4u) << test::printable(r.out);
+  EXPECT_EQ(lines[0], "walked with the locks held");
+  const char* callers[] = {"walk_caller", "program_main", "EXE_ENTRY"};
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_TRUE(std::regex_search(lines[i + 1],
+                                  std::regex(std::string(R"(^  \$[0-9A-F]{8}  )") + callers[i] + ",  line \\d+ of ")))
+        << lines[i + 1];
 }
 
 PLATFORM_TEST(Fault, ThreadsOfOtherMaking) { threads_of_other_making(p); }

@@ -68,12 +68,17 @@ struct Entry {
   bool emulated = false;  // its programs run under an emulator that its build names
 };
 
+constexpr const char* frame_records_walk =
+    "the report's walk reads the stack's own frame records and calls nothing that could take a lock";
 constexpr const char* no_withheld_storage =
     "the layer's string storage is part of the program: nothing can keep it from the program";
 
 const std::vector<Entry>& known_entries() {
   static const std::vector<Entry> entries = {
-      {{.name = "Linux", .lacks = {{Capability::withhold_string_storage, no_withheld_storage}}}, true},
+      {{.name = "Linux",
+        .lacks = {{Capability::withhold_string_storage, no_withheld_storage},
+                  {Capability::unwinder_walk, frame_records_walk}}},
+       true},
       {{.name = "Windows",
         .wine = true,
         .processor = "i386",
@@ -83,7 +88,19 @@ const std::vector<Entry>& known_entries() {
                    "fault cases fault in one, and the child has no procedure written without it"},
                   {Capability::frame_past_stack_guard,
                    "Windows probes each page of a large frame in order: no frame moves past the guard"},
-                  {Capability::signal_masks, "a Windows thread cannot keep its exceptions from being raised"}},
+                  {Capability::signal_masks, "a Windows thread cannot keep its exceptions from being raised"},
+                  {Capability::unwinder_walk, frame_records_walk}},
+        .string_storage_withheld = {{"WINEDLLOVERRIDES", "oleaut32=d"}}}},
+      {{.name = "Windows64",
+        .wine = true,
+        .tool_prefix = "x86_64-w64-mingw32-",
+        .lacks = {{Capability::frame_past_stack_guard,
+                   "Windows probes each page of a large frame in order: no frame moves past the guard"},
+                  {Capability::signal_masks, "a Windows thread cannot keep its exceptions from being raised"},
+                  {Capability::hardware_stack_overflow,
+                   "Wine 8 runs out of the last page of a 64-bit thread's stack while it dispatches the "
+                   "overflow, and ends the process with exit code 0 and nothing written (a plain C program "
+                   "does the same); the runtime's own stack check is tested instead"}},
         .string_storage_withheld = {{"WINEDLLOVERRIDES", "oleaut32=d"}}}},
       {{.name = "Aarch64",
         .processor = "aarch64",
@@ -97,7 +114,8 @@ const std::vector<Entry>& known_entries() {
                    "an instruction only the system may run is an undefined one on this processor: the "
                    "illegal-instruction case"},
                   {Capability::x86_flags, "the processor has no direction or alignment-check flag"},
-                  {Capability::withhold_string_storage, no_withheld_storage}}},
+                  {Capability::withhold_string_storage, no_withheld_storage},
+                  {Capability::unwinder_walk, frame_records_walk}}},
        false,
        true},
   };

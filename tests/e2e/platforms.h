@@ -24,6 +24,8 @@ enum class Capability {
   withhold_string_storage,  // the system's string storage can be kept from the program
   x86_flags,                // the processor has the direction and alignment-check flags
   signal_masks,             // a thread can block the fault signals, and the C library starts threads
+  hardware_stack_overflow,  // a thread whose stack runs out is given the exception (or signal) of it
+  unwinder_walk,            // the report's walk of the frames takes the system unwinder's steps
 };
 struct Lack {
   Capability capability;
@@ -31,7 +33,7 @@ struct Lack {
 };
 
 struct Platform {
-  std::string name;  // the entry's name, and the prefix of its suites: "Linux", "Windows", "Aarch64"
+  std::string name;  // the entry's name, and the prefix of its suites: "Linux", "Windows", "Windows64", "Aarch64"
   bool wine = false;
   std::string bin_dir{};                    // where larger and stepwise are
   std::string child_dir{};                  // where the child programs of the tests are

@@ -3,6 +3,8 @@
  *       -ffile-prefix-map=$PWD=. -o corpus/fuzz_lineinfo/elf-dwarfN lineinfo_seed.c
  *   i686-w64-mingw32-gcc -gdwarf-N -O0 -nostdlib -e _mainCRTStartup
  *       -ffile-prefix-map=$PWD=. -o corpus/fuzz_lineinfo/pe-dwarfN.exe lineinfo_seed.c
+ *   x86_64-w64-mingw32-gcc -gdwarf-N -O0 -nostdlib -e mainCRTStartup
+ *       -ffile-prefix-map=$PWD=. -o corpus/fuzz_lineinfo/pe32plus-dwarfN.exe lineinfo_seed.c
  * with N 4 and 5 (the .exe then dropped). */
 static int twice(int x) { return x * 2; }
 int helper(int a) {

@@ -4,7 +4,7 @@
 # first PARAMLAB_HOST_E2E, PARAMLAB_CMAKE, PARAMLAB_E2E_PLATFORM (the suites' prefix, the platform
 # file's entry: Windows, Aarch64), PARAMLAB_E2E_LABELS, PARAMLAB_E2E_ENVIRONMENT, and PARAMLAB_E2E_ENVIRONMENT_<Suite>
 # for a suite that needs more). Every suite that the host executable lists as <Platform><Name> or
-# Cases/<Platform><Name> becomes the test <platform>_e2e_<Name>, as the Linux build finds its
+# Cases/<Platform><Name> becomes  the test <platform>_e2e_<Name>, as the Linux build finds its
 # Linux<Name> suites: a new suite runs on the other platform without being named here. A host
 # executable that is missing, or lists no suite of the platform, gives a failing test that says
 # so, never an empty run.
@@ -38,7 +38,7 @@ endif()
 string(REPLACE "\n" ";" lines "${listing}")
 set(suites "")
 foreach(line IN LISTS lines)
-  if(line MATCHES "^(Cases/)?${PARAMLAB_E2E_PLATFORM}([A-Za-z0-9_]+)\\.$")
+  if(line MATCHES "^(Cases/)?${PARAMLAB_E2E_PLATFORM}([A-Z][A-Za-z0-9_]*)\\.$")
     list(APPEND suites "${CMAKE_MATCH_2}")
   endif()
 endforeach()

@@ -52,6 +52,15 @@ bool on_path(const std::string& name) {
   }
 }
 
+// The width of a prefix: its registry's, once it is made; else the one asked for.
+std::string prefix_arch(const std::string& dir) {
+  std::ifstream registry(dir + "/system.reg");
+  for (std::string line; std::getline(registry, line);)
+    if (line.rfind("#arch=", 0) == 0) return line.substr(6);
+  const char* asked = std::getenv("PARAMLAB_WINEARCH");
+  return asked && *asked ? asked : "win32";
+}
+
 }  // namespace
 
 WinePrefix::WinePrefix(std::string dir, std::chrono::seconds setup_timeout, int linger_seconds)
@@ -62,12 +71,13 @@ WinePrefix::WinePrefix(std::string dir, std::chrono::seconds setup_timeout, int 
   if (const auto why = unavailable_reason(); !why.empty()) fail("Wine cannot run here: " + why);
   std::filesystem::create_directories(std::filesystem::path(dir_).parent_path());
   const FileLock lock(dir_ + ".lock", setup_timeout_);
+  arch_ = prefix_arch(dir_);
   if (!std::filesystem::exists(dir_ + kReadyMark)) set_up();
 }
 
 EnvVars WinePrefix::env() const {
   return {{"WINEPREFIX", dir_},
-          {"WINEARCH", "win32"},
+          {"WINEARCH", arch_},
           {"WINEDEBUG", "-all"},
           {"DISPLAY", std::nullopt},
           {"WAYLAND_DISPLAY", std::nullopt}};

@@ -18,8 +18,11 @@ class WinePrefix {
                       int linger_seconds = 60);
 
   const std::string& dir() const { return dir_; }
+  // win32 or win64: the width of the programs the prefix runs (a 64-bit one runs both).
+  const std::string& arch() const { return arch_; }
 
-  // WINEPREFIX, WINEARCH=win32, WINEDEBUG=-all, and no display.
+  // WINEPREFIX, WINEARCH (the prefix's own once made, else PARAMLAB_WINEARCH, else win32),
+  // WINEDEBUG=-all, and no display.
   EnvVars env() const;
 
   // Makes sure the prefix's server runs. When it had to be started, also starts the
@@ -34,6 +37,7 @@ class WinePrefix {
   static std::string unavailable_reason();
 
  private:
+  std::string arch_;
   void set_up() const;
 
   std::string dir_;

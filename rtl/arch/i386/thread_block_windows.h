@@ -6,6 +6,16 @@
 
 namespace paramlab {
 
+// Where the thread block holds its first TLS slots, a pointer each.
+constexpr uint32_t TLS_SLOTS_AT = 0xE10;
+
+// The word at offset at of the thread's own block.
+inline void* READ_THREAD_BLOCK(uint32_t at) {
+  void* value;
+  asm volatile("movl %%fs:(%1), %0" : "=r"(value) : "r"(at));
+  return value;
+}
+
 // The offset of the slot's pointer in the thread block, 0 while it is not known to lie there.
 extern uint32_t THREADVARS_AT;
 // The calling thread's block after the fast way found none: made here on its first use.

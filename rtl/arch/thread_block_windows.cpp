@@ -1,5 +1,6 @@
-// Each thread's runtime values on 32-bit Windows: one system TLS slot holds a pointer to the
-// thread's block, made from the process heap on first use and released when the thread exits.
+// Each thread's runtime values on Windows: one system TLS slot holds a pointer to the thread's
+// block, made from the process heap on first use and released when the thread exits. Where the
+// thread block keeps its slots, and how it is read, are the processor's (thread_block_windows.h).
 #include "osapi.h"
 #include "thread_vars.h"
 
@@ -10,9 +11,8 @@ uint32_t THREADVARS_AT = 0;
 namespace {
 
 constexpr LONG NO_SLOT = static_cast<LONG>(TLS_OUT_OF_INDEXES);
-// The thread block holds the first 64 slots itself, one pointer each from this offset; later slots
-// lie elsewhere and are reached through the system's calls.
-constexpr uint32_t TLS_SLOTS_AT = 0xE10;
+// The thread block holds the first 64 slots itself, one pointer each from TLS_SLOTS_AT; later
+// slots lie elsewhere and are reached through the system's calls.
 constexpr DWORD SLOTS_IN_BLOCK = 64;
 // What a thread that cannot get its block ends with: the number of a heap overflow.
 constexpr UINT NO_BLOCK_EXIT = 203;
@@ -29,12 +29,6 @@ DWORD the_slot() {
   if (before == NO_SLOT) return made;
   TlsFree(made);  // another thread got there first
   return static_cast<DWORD>(before);
-}
-
-void* read_thread_block(uint32_t at) {
-  void* value;
-  asm volatile("movl %%fs:(%1), %0" : "=r"(value) : "r"(at));
-  return value;
 }
 
 void release_thread_vars() {
@@ -65,7 +59,8 @@ ThreadVars& MAKE_THREADVARS() {
     if (!vars || !TlsSetValue(s, vars)) ExitProcess(NO_BLOCK_EXIT);
     InterlockedIncrement(&live);
     // The fast way is taken only once the slot is seen where it is looked for.
-    if (s < SLOTS_IN_BLOCK && read_thread_block(TLS_SLOTS_AT + 4 * s) == vars) THREADVARS_AT = TLS_SLOTS_AT + 4 * s;
+    if (s < SLOTS_IN_BLOCK && READ_THREAD_BLOCK(TLS_SLOTS_AT + sizeof(void*) * s) == vars)
+      THREADVARS_AT = TLS_SLOTS_AT + static_cast<uint32_t>(sizeof(void*) * s);
   }
   SetLastError(error);
   return *vars;

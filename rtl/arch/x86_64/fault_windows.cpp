@@ -1,0 +1,110 @@
+// The fault filter's processor part on 64-bit Windows: the registers of a context, the walk of the
+// faulting thread's frames by the system unwinder from the fault's context, and the stack the
+// thread goes on with.
+#include "arch/fault_callers.h"
+#include "arch/x86_64/frames_windows.h"
+#include "error_numbers.h"
+
+namespace paramlab {
+
+namespace {
+
+// Where the exit after a stack overflow runs, its exit procedures and report: the stack that ran
+// out has no room left. 8 MiB committed when the first overflow comes; below it a guard page,
+// whose first touch raises an exception, and below that room for the system to raise it in
+// (an exception is raised on the faulting thread's own stack), above one page never committed.
+// The static spare stack where it cannot be had, and after the exit stack ran out in turn.
+alignas(16) char spare_stack[512 * 1024];
+constexpr size_t EXIT_STACK_SIZE = size_t{8} << 20;
+constexpr size_t EXIT_STACK_GUARD = 64 * 1024;
+char* exit_stack = nullptr;  // its lowest committed byte
+bool on_exit_stack = false;  // a thread was moved there
+
+char* exit_stack_top() {
+  if (!exit_stack) {
+    auto* region = static_cast<char*>(
+        VirtualAlloc(nullptr, EXIT_STACK_GUARD + EXIT_STACK_SIZE, MEM_RESERVE, PAGE_NOACCESS));
+    constexpr size_t page = 4096;
+    if (region && VirtualAlloc(region + page, EXIT_STACK_GUARD - 2 * page, MEM_COMMIT, PAGE_READWRITE) &&
+        VirtualAlloc(region + EXIT_STACK_GUARD - page, page, MEM_COMMIT, PAGE_READWRITE | PAGE_GUARD) &&
+        VirtualAlloc(region + EXIT_STACK_GUARD, EXIT_STACK_SIZE, MEM_COMMIT, PAGE_READWRITE))
+      exit_stack = region + EXIT_STACK_GUARD;
+  }
+  return exit_stack ? exit_stack + EXIT_STACK_SIZE : nullptr;
+}
+
+bool inside(uintptr_t p, const char* base, size_t size) {
+  const auto b = reinterpret_cast<uintptr_t>(base);
+  return base && p >= b && p - b < size;
+}
+
+// The thread's own stack as its thread block records it: the bottom of its reservation (0x1478)
+// and its top (8).
+bool on_own_stack(uintptr_t rsp, uintptr_t& bottom, uintptr_t& top) {
+  asm("movq %%gs:8, %0" : "=r"(top));
+  asm("movq %%gs:0x1478, %0" : "=r"(bottom));
+  return rsp >= bottom && rsp <= top;
+}
+
+bool ran_off_exit_stack(uintptr_t rsp) {
+  const auto base = reinterpret_cast<uintptr_t>(exit_stack);
+  return on_exit_stack && rsp < base + 4096 && rsp >= base - EXIT_STACK_GUARD;
+}
+
+// The frames of the fault: the walk from a copy of its context over the stack it ran on, so that
+// the context the thread resumes with stays as it was. The caller of the faulting routine and its
+// return address are noted for the report; where the walk cannot start, nothing is.
+void note_walked_caller(uint8_t level, const CONTEXT& fault, uintptr_t low, uintptr_t high) {
+  CONTEXT copy = fault;
+  const MadeFrame* first = WALK_FROM_CONTEXT(copy, low, high);
+  if (first) note_fault_caller(level, first->caller, first->return_address);
+}
+
+}  // namespace
+
+uintptr_t CONTEXT_IP(const CONTEXT& context) { return context.Rip; }
+uintptr_t CONTEXT_SP(const CONTEXT& context) { return context.Rsp; }
+void SET_CONTEXT_IP(CONTEXT& context, uintptr_t ip) { context.Rip = ip; }
+uint16_t CONTEXT_STACK_SEGMENT(const CONTEXT& context) { return context.SegSs; }
+void SET_CONTEXT_STACK_SEGMENT(CONTEXT& context, uint16_t segment) { context.SegSs = segment; }
+
+uint16_t CURRENT_STACK_SEGMENT() {
+  uint16_t ss;
+  asm("movw %%ss, %0" : "=r"(ss));
+  return ss;
+}
+
+uint8_t PREPARE_FAULT_RESUME(uint8_t level, uint8_t error, CONTEXT& context) {
+  const uintptr_t rsp = context.Rsp;
+  if (ran_off_exit_stack(rsp)) error = run_error::stack_overflow;
+  uintptr_t bottom = 0, top = 0;
+  note_fault_caller(level, nullptr, nullptr);
+  if (on_own_stack(rsp, bottom, top)) {
+    note_walked_caller(level, context, bottom, top);
+  } else if (inside(rsp, spare_stack, sizeof spare_stack)) {
+    note_walked_caller(level, context, reinterpret_cast<uintptr_t>(spare_stack),
+                       reinterpret_cast<uintptr_t>(spare_stack + sizeof spare_stack));
+  } else if (inside(rsp, exit_stack, EXIT_STACK_SIZE)) {
+    note_walked_caller(level, context, reinterpret_cast<uintptr_t>(exit_stack),
+                       reinterpret_cast<uintptr_t>(exit_stack + EXIT_STACK_SIZE));
+  } else {
+    // A stack pointer on none of the thread's stacks may not be writable: the thread goes on on
+    // the spare stack, and its frames are not walked.
+    context.Rsp = reinterpret_cast<uintptr_t>(spare_stack + sizeof spare_stack);
+    context.Rax = 0;
+    return error;
+  }
+  if (error == run_error::stack_overflow) {
+    // The frames stay where they are, for the report to read; the thread goes on elsewhere.
+    char* stack_top = !on_exit_stack ? exit_stack_top() : nullptr;
+    on_exit_stack = on_exit_stack || stack_top != nullptr;
+    context.Rsp = reinterpret_cast<uintptr_t>(stack_top ? stack_top : spare_stack + sizeof spare_stack);
+    context.Rax = 0;
+    return error;
+  }
+  // The thread goes on where it faulted, as if the faulting instruction had called the resume.
+  context.Rax = context.Rip;
+  return error;
+}
+
+}  // namespace paramlab
