@@ -73,7 +73,9 @@ set(PARAMLAB_GTEST source)
 set(PARAMLAB_E2E_PLATFORM Windows64)
 set(PARAMLAB_E2E_RUN hosted)
 set(PARAMLAB_E2E_PLATFORMS Windows64)
-set(PARAMLAB_E2E_SUITE_ENVIRONMENTS "Handoff=PARAMLAB_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-handoff")
+# The hand-off across the widths takes the 32-bit build's programs (built first, in its preset's folder).
+set(PARAMLAB_E2E_SUITE_ENVIRONMENTS "Handoff=PARAMLAB_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-handoff"
+    "Handoff=PARAMLAB_OTHER_WIDTH_BIN=${PROJECT_SOURCE_DIR}/build-windows/bin")
 # The runtime's unit tests have an entry point of their own, which ends the run only once no thread
 # is still starting, and test the system slot's thread block. The error box's child program has a
 # hook that reads its message boxes; the selection's children have Unicode layer libraries of the

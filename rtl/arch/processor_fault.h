@@ -19,6 +19,9 @@ void SET_CONTEXT_IP(CONTEXT& context, uintptr_t ip);
 uint16_t CONTEXT_STACK_SEGMENT(const CONTEXT& context);
 void SET_CONTEXT_STACK_SEGMENT(CONTEXT& context, uint16_t segment);
 uint16_t CURRENT_STACK_SEGMENT();
+// The SSE control and status word at the fault (its flags say which exception an SSE trap was),
+// 0 where the processor has none or the context does not hold it.
+uint32_t CONTEXT_SSE_STATUS(const CONTEXT& context);
 // Called by the filter for the fault it just took as pending fault level, before it sends the
 // thread to JUMPTOHANDLEERRORFRAME: notes what the report needs of the frame at the fault, and where
 // the processor's system does not do so itself, moves a thread that has no stack to go on with

@@ -32,6 +32,19 @@ uintptr_t EXCEPTSP[MAXEXCEPTLEVEL];
 void INSTALL_EXCEPTION_HANDLERS() { SetUnhandledExceptionFilter(FAULT_FILTER); }
 void REMOVE_EXCEPTION_HANDLERS() { SetUnhandledExceptionFilter(nullptr); }
 
+DWORD SSE_TRAP_CODE(uint32_t sse_status) {
+  // The flags an unmasked exception raised (bits 0-5) whose masks (bits 7-12) are clear, the first
+  // in the order the processor gives them precedence.
+  const uint32_t raised = sse_status & ~(sse_status >> 7) & 0x3F;
+  if (raised & 0x01) return STATUS_FLOAT_INVALID_OPERATION;
+  if (raised & 0x04) return STATUS_FLOAT_DIVIDE_BY_ZERO;
+  if (raised & 0x02) return STATUS_FLOAT_DENORMAL_OPERAND;
+  if (raised & 0x08) return STATUS_FLOAT_OVERFLOW;
+  if (raised & 0x10) return STATUS_FLOAT_UNDERFLOW;
+  if (raised & 0x20) return STATUS_FLOAT_INEXACT_RESULT;
+  return STATUS_FLOAT_INVALID_OPERATION;
+}
+
 FAULT_MAPPING MAP_EXCEPTION_CODE(DWORD code) {
   switch (code) {
     case STATUS_ACCESS_VIOLATION: return {0, true};
@@ -61,7 +74,11 @@ LONG WINAPI FAULT_FILTER(PEXCEPTION_POINTERS EXCEPTINFO) {
   CONTEXT& context = *EXCEPTINFO->ContextRecord;
   if (CONTEXT_STACK_SEGMENT(context) != ENTRYSTACKSEGMENT) return EXCEPTION_CONTINUE_SEARCH;
 
-  FAULT_MAPPING mapping = MAP_EXCEPTION_CODE(record->ExceptionCode);
+  // An SSE trap may come as one code for them all (64-bit Windows): its flags say which it was.
+  DWORD code = record->ExceptionCode;
+  if (code == STATUS_FLOAT_MULTIPLE_TRAPS || code == STATUS_FLOAT_MULTIPLE_FAULTS)
+    code = SSE_TRAP_CODE(CONTEXT_SSE_STATUS(context));
+  FAULT_MAPPING mapping = MAP_EXCEPTION_CODE(code);
   if (record->ExceptionCode == STATUS_ACCESS_VIOLATION) {
     if (IS_PREFETCH(record->ExceptionAddress)) {
       // No error: the instruction runs again.

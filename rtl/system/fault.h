@@ -32,6 +32,9 @@ struct FAULT_MAPPING {
   bool MUST_RESET_FPU;
 };
 FAULT_MAPPING MAP_EXCEPTION_CODE(DWORD code);
+// The single floating-point exception code of an SSE trap that came as one for several, from the
+// SSE control and status word at the fault.
+DWORD SSE_TRAP_CODE(uint32_t sse_status);
 
 }  // namespace paramlab
 

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -293,10 +294,11 @@ bool takes_memory(const std::string& take) { return take == "first" || take == "
 #define SKIP_WHEN_MEMORY_OUT_OF_REACH(p, take) \
   if (takes_memory(take)) SKIP_UNLESS_PLATFORM_CAN(p, Capability::reach_program_memory)
 
-void run_on_console(const Platform& p, const HandoffCase& c) {
+// The listener of one build and the program of another (the same platform: both are p).
+void run_on_console_with(const Platform& listener_platform, const Platform& p, const HandoffCase& c) {
   SKIP_WHEN_MEMORY_OUT_OF_REACH(p, c.take);
   RuntimeDir dir;
-  Listener listener(p, dir, c.take);
+  Listener listener(listener_platform, dir, c.take);
   test::Command command = c.program.rfind("child:", 0) == 0 ? p.child(c.program.substr(6)) : p.command(c.program);
   command.env.push_back({"XDG_RUNTIME_DIR", dir.path()});
   PtySession session(command);
@@ -321,6 +323,30 @@ void run_on_console(const Platform& p, const HandoffCase& c) {
   if (c.cursor_below >= 0) {
     EXPECT_EQ(screen->y, static_cast<uint32_t>(top + c.rows.size() - 1 + c.cursor_below)) << listener.notes();
     EXPECT_EQ(screen->x, 0u);
+  }
+}
+
+void run_on_console(const Platform& p, const HandoffCase& c) { run_on_console_with(p, p, c); }
+
+// The hand-off's records are 32-bit: a listener of either width takes the screen of a program of
+// either width. With the other width's build (PARAMLAB_OTHER_WIDTH_BIN, its programs), both
+// pairings across the widths; each build's own cases are the pairings of one width.
+void run_across_widths(const Platform& p) {
+  SKIP_UNLESS_PLATFORM_CAN(p, Capability::other_width_build);
+  const char* other_bin = std::getenv("PARAMLAB_OTHER_WIDTH_BIN");
+  ASSERT_TRUE(other_bin && *other_bin) << "PARAMLAB_OTHER_WIDTH_BIN is not set: the other width's programs";
+  Platform other = p;
+  other.bin_dir = other_bin;
+  ASSERT_TRUE(std::filesystem::exists(other.program_path("console-listener")))
+      << other.program_path("console-listener") << ": build the other width's preset first";
+  const HandoffCase taken = {"AcrossWidths", "first", "stepwise", "{ENTER}", {"C333 deny", "C334"}, stepwise_rows, 2};
+  {
+    SCOPED_TRACE("the other width's listener, this width's program");
+    run_on_console_with(other, p, taken);
+  }
+  {
+    SCOPED_TRACE("this width's listener, the other width's program");
+    run_on_console_with(p, other, taken);
   }
 }
 
@@ -384,6 +410,7 @@ PLATFORM_CASES(Handoff, OnTheConsole, handoff_cases(), run_on_console);
 
 PLATFORM_TEST(Handoff, RedirectedOutputIsNotOnTheScreen) { run_redirected_in_terminal(p); }
 PLATFORM_TEST(Handoff, NoTerminalNoScreen) { run_without_terminal(p); }
+PLATFORM_TEST(Handoff, AcrossWidths) { run_across_widths(p); }
 
 // Listeners that never answer hold the exit for one deadline in all, however many there are: a
 // stopped one and four that accept and stay silent. The program ends with its own exit code, each
@@ -562,8 +589,7 @@ TEST(LinuxHandoff, IdlePeersHoldUpNoHandOff) {
 // credentials name process 0, and the listener refuses its queries, acting on no process the
 // message names. Needs unprivileged user and process namespaces.
 TEST(LinuxHandoff, ASenderInAnotherProcessNamespaceIsRefused) {
-  const std::vector<std::string> unshare = {"unshare", "--user", "--map-root-user", "--pid", "--fork",
-                                            "--kill-child"};
+  const std::vector<std::string> unshare = {"unshare", "--user", "--map-root-user", "--pid", "--fork", "--kill-child"};
   test::Command probe{.argv = {unshare.begin(), unshare.end()}};
   probe.argv.push_back("true");
   if (test::run_redirected(probe).exit_code != 0)

@@ -70,6 +70,7 @@ struct Entry {
 
 constexpr const char* frame_records_walk =
     "the report's walk reads the stack's own frame records and calls nothing that could take a lock";
+constexpr const char* one_width = "no build of this system for another width hands over to these programs";
 constexpr const char* no_withheld_storage =
     "the layer's string storage is part of the program: nothing can keep it from the program";
 
@@ -77,7 +78,8 @@ const std::vector<Entry>& known_entries() {
   static const std::vector<Entry> entries = {
       {{.name = "Linux",
         .lacks = {{Capability::withhold_string_storage, no_withheld_storage},
-                  {Capability::unwinder_walk, frame_records_walk}}},
+                  {Capability::unwinder_walk, frame_records_walk},
+                  {Capability::other_width_build, one_width}}},
        true},
       {{.name = "Windows",
         .wine = true,
@@ -89,7 +91,9 @@ const std::vector<Entry>& known_entries() {
                   {Capability::frame_past_stack_guard,
                    "Windows probes each page of a large frame in order: no frame moves past the guard"},
                   {Capability::signal_masks, "a Windows thread cannot keep its exceptions from being raised"},
-                  {Capability::unwinder_walk, frame_records_walk}},
+                  {Capability::unwinder_walk, frame_records_walk},
+                  {Capability::other_width_build,
+                   "the 64-bit build runs after this one and tests both pairings across the widths"}},
         .string_storage_withheld = {{"WINEDLLOVERRIDES", "oleaut32=d"}}}},
       {{.name = "Windows64",
         .wine = true,
@@ -115,7 +119,8 @@ const std::vector<Entry>& known_entries() {
                    "illegal-instruction case"},
                   {Capability::x86_flags, "the processor has no direction or alignment-check flag"},
                   {Capability::withhold_string_storage, no_withheld_storage},
-                  {Capability::unwinder_walk, frame_records_walk}}},
+                  {Capability::unwinder_walk, frame_records_walk},
+                  {Capability::other_width_build, one_width}}},
        false,
        true},
   };

@@ -26,6 +26,7 @@ enum class Capability {
   signal_masks,             // a thread can block the fault signals, and the C library starts threads
   hardware_stack_overflow,  // a thread whose stack runs out is given the exception (or signal) of it
   unwinder_walk,            // the report's walk of the frames takes the system unwinder's steps
+  other_width_build,        // the run has the programs of the same system's build for the other width
 };
 struct Lack {
   Capability capability;

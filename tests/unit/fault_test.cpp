@@ -125,6 +125,29 @@ TEST_F(FaultFilter, MapsEachExceptionToItsRunTimeError) {
 }
 
 #if defined(__i386__) || defined(__x86_64__)
+// An SSE trap that comes as one code for several is told by the unmasked flags that were raised:
+// its run-time error is the one of that exception's own code.
+TEST(SseTrapCode, TheRaisedUnmaskedFlagNamesTheException) {
+  constexpr uint32_t all_masked = 0x1F80;
+  const struct {
+    const char* what;
+    uint32_t sse_status;
+    DWORD code;
+  } cases[] = {
+      {"division by zero unmasked", (all_masked & ~0x200u) | 0x04, STATUS_FLOAT_DIVIDE_BY_ZERO},
+      {"overflow unmasked", (all_masked & ~0x400u) | 0x08, STATUS_FLOAT_OVERFLOW},
+      {"underflow unmasked", (all_masked & ~0x800u) | 0x10, STATUS_FLOAT_UNDERFLOW},
+      {"invalid unmasked", (all_masked & ~0x080u) | 0x01, STATUS_FLOAT_INVALID_OPERATION},
+      {"denormal unmasked", (all_masked & ~0x100u) | 0x02, STATUS_FLOAT_DENORMAL_OPERAND},
+      {"inexact unmasked", (all_masked & ~0x1000u) | 0x20, STATUS_FLOAT_INEXACT_RESULT},
+      // A masked flag raised earlier is left standing beside the one that trapped.
+      {"a masked inexact beside an unmasked division", 0x1D80 | 0x20 | 0x04, STATUS_FLOAT_DIVIDE_BY_ZERO},
+      {"invalid before division, both unmasked", (0x1980 & ~0x080u) | 0x05, STATUS_FLOAT_INVALID_OPERATION},
+      {"nothing known of the flags", 0, STATUS_FLOAT_INVALID_OPERATION},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SSE_TRAP_CODE(c.sse_status), c.code) << c.what;
+}
+
 TEST_F(FaultFilter, PrefetchThatFaultsRunsAgain) {
   const uint8_t prefetch[16] = {0x0F, 0x18, 0x00, 0x90, 0x90, 0x90, 0x90, 0x90,
                                 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90};

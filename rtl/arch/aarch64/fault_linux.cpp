@@ -30,6 +30,7 @@ void SET_CONTEXT_IP(CONTEXT& context, uintptr_t ip) { context.Pc = ip; }
 // The processor has no segment registers: every thread's stack lies in the one address space, so
 // the filter's stack-segment test has nothing to compare, and both sides answer 0.
 uint16_t CONTEXT_STACK_SEGMENT(const CONTEXT&) { return 0; }
+uint32_t CONTEXT_SSE_STATUS(const CONTEXT&) { return 0; }
 void SET_CONTEXT_STACK_SEGMENT(CONTEXT&, uint16_t) {}
 uint16_t CURRENT_STACK_SEGMENT() { return 0; }
 

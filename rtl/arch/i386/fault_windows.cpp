@@ -73,6 +73,14 @@ uintptr_t CONTEXT_SP(const CONTEXT& context) { return context.Esp; }
 void SET_CONTEXT_IP(CONTEXT& context, uintptr_t ip) { context.Eip = ip; }
 uint16_t CONTEXT_STACK_SEGMENT(const CONTEXT& context) { return static_cast<uint16_t>(context.SegSs); }
 
+uint32_t CONTEXT_SSE_STATUS(const CONTEXT& context) {
+  // The extended registers are the processor's save area, MXCSR at byte 24.
+  if ((context.ContextFlags & CONTEXT_EXTENDED_REGISTERS) != CONTEXT_EXTENDED_REGISTERS) return 0;
+  uint32_t mxcsr;
+  std::memcpy(&mxcsr, context.ExtendedRegisters + 24, sizeof mxcsr);
+  return mxcsr;
+}
+
 void SET_CONTEXT_STACK_SEGMENT(CONTEXT& context, uint16_t segment) { context.SegSs = segment; }
 
 uint16_t CURRENT_STACK_SEGMENT() {

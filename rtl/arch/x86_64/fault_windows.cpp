@@ -66,6 +66,7 @@ uintptr_t CONTEXT_IP(const CONTEXT& context) { return context.Rip; }
 uintptr_t CONTEXT_SP(const CONTEXT& context) { return context.Rsp; }
 void SET_CONTEXT_IP(CONTEXT& context, uintptr_t ip) { context.Rip = ip; }
 uint16_t CONTEXT_STACK_SEGMENT(const CONTEXT& context) { return context.SegSs; }
+uint32_t CONTEXT_SSE_STATUS(const CONTEXT& context) { return context.MxCsr; }
 void SET_CONTEXT_STACK_SEGMENT(CONTEXT& context, uint16_t segment) { context.SegSs = segment; }
 
 uint16_t CURRENT_STACK_SEGMENT() {
