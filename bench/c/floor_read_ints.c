@@ -1,41 +1,36 @@
-/* C baseline, the reading floor of a 256-character buffer: the same integers parsed by hand from
-   reads of 256 bytes each, and their sum printed. */
+/* C baseline, the reading floor of a 256-character buffer: the same integers parsed by hand in place
+   over each read of 256 bytes, no call per byte (a number cut by the buffer's end goes on in the
+   next), and their sum printed. */
 #include <stdio.h>
 
 #include "../numbers.h"
 #include "binary.h"
 
 static unsigned char buffer[256];
-static long long position, filled;
-
-/* The next byte of the input, or -1 at its end. */
-static int next_byte(void) {
-  if (position == filled) {
-    filled = bare_read(buffer, sizeof buffer);
-    position = 0;
-    if (filled <= 0) {
-      filled = 0;
-      return -1;
-    }
-  }
-  return buffer[position++];
-}
 
 int main(void) {
   binary_stdio();
-  unsigned sum = 0;
-  int c = next_byte();
-  for (int i = 0; i < BENCH_COUNT; ++i) {
-    while (c == ' ' || c == '\r' || c == '\n') c = next_byte();
-    int negative = c == '-';
-    if (negative) c = next_byte();
-    unsigned magnitude = 0;
-    while (c >= '0' && c <= '9') {
-      magnitude = magnitude * 10 + (unsigned)(c - '0');
-      c = next_byte();
+  unsigned sum = 0, magnitude = 0;
+  int negative = 0, in_number = 0, count = 0;
+  long long filled;
+  while (count < BENCH_COUNT && (filled = bare_read(buffer, sizeof buffer)) > 0) {
+    const unsigned char* p = buffer;
+    const unsigned char* const end = buffer + filled;
+    while (p < end) {
+      const unsigned c = *p++;
+      if (c - '0' <= 9u) {
+        magnitude = magnitude * 10 + (c - '0');
+        in_number = 1;
+      } else if (c == '-') {
+        negative = 1;
+      } else if (in_number) {
+        sum += negative ? 0u - magnitude : magnitude;
+        magnitude = 0, negative = 0, in_number = 0;
+        if (++count == BENCH_COUNT) break;
+      }
     }
-    sum += negative ? 0u - magnitude : magnitude;
   }
+  if (in_number && count < BENCH_COUNT) sum += negative ? 0u - magnitude : magnitude;
   printf("%u\r\n", sum);
   return 0;
 }
