@@ -123,6 +123,8 @@ typedef struct _EXCEPTION_RECORD {
 
 #include "posix_context.h"
 
+typedef CONTEXT* LPCONTEXT;
+
 typedef struct _EXCEPTION_POINTERS {
   PEXCEPTION_RECORD ExceptionRecord;
   PCONTEXT ContextRecord;
@@ -286,6 +288,7 @@ typedef struct tagTHREADENTRY32 {
 } THREADENTRY32, *LPTHREADENTRY32;
 #define TH32CS_SNAPTHREAD 0x00000004
 #define THREAD_SUSPEND_RESUME 0x0002
+#define THREAD_GET_CONTEXT 0x0008
 #define INFINITE 0xFFFFFFFFu
 #define MEM_COMMIT 0x00001000
 #define MEM_RESERVE 0x00002000

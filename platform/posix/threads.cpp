@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 
+#include "fault_context.h"
 #include "posix_error.h"
 #include "process_ids.h"
 #include "thread_faults.h"
@@ -30,9 +31,24 @@ pid_t suspended[snapshot_size];
 std::atomic<size_t> suspended_count{0};
 std::atomic<unsigned> parked{0};
 
+// Each parked thread's registers where it was stopped, for GetThreadContext; a slot being filled
+// holds -1.
+struct ParkedThread {
+  std::atomic<pid_t> tid;
+  CONTEXT context;
+};
+ParkedThread parked_threads[snapshot_size];
+
 // A suspended thread waits here for ever, every signal blocked: only the end of the process ends
 // the wait. It runs on the thread's signal stack, so a thread whose stack ran out parks as well.
-void park(int) {
+void park(int, siginfo_t*, void* raw) {
+  for (ParkedThread& p : parked_threads) {
+    pid_t free_slot = 0;
+    if (!p.tid.compare_exchange_strong(free_slot, -1)) continue;
+    context_from(static_cast<const ucontext_t*>(raw), p.context);
+    p.tid.store(thread_id());
+    break;
+  }
   parked.fetch_add(1);
   sigset_t all;
   sigfillset(&all);
@@ -118,8 +134,8 @@ DWORD WINAPI SuspendThread(HANDLE hThread) {
   for (size_t i = 0; i < n && i < snapshot_size; ++i)
     if (suspended[i] == tid) return 1;
   struct sigaction action {};
-  action.sa_handler = park;
-  action.sa_flags = SA_ONSTACK | SA_RESTART;
+  action.sa_sigaction = park;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
   sigfillset(&action.sa_mask);
   sigaction(park_signal(), &action, nullptr);
   fault_taken.store(true);
@@ -132,6 +148,22 @@ DWORD WINAPI SuspendThread(HANDLE hThread) {
   const size_t at = suspended_count.fetch_add(1);
   if (at < snapshot_size) suspended[at] = tid;
   return 0;
+}
+
+// Emulates GetThreadContext for a thread SuspendThread stopped: its registers where it parked
+// (every register the layer's context has, whatever ContextFlags asks). Leaves out a thread that
+// is running, or that never parked (ERROR_GEN_FAILURE): its registers change as they are read.
+BOOL WINAPI GetThreadContext(HANDLE hThread, LPCONTEXT lpContext) {
+  const pid_t tid = tid_of(hThread);
+  if (tid == 0 || !lpContext) return fail_with(ERROR_INVALID_PARAMETER);
+  for (const ParkedThread& p : parked_threads) {
+    if (p.tid.load() != tid) continue;
+    const DWORD flags = lpContext->ContextFlags;
+    *lpContext = p.context;
+    lpContext->ContextFlags = flags;
+    return TRUE;
+  }
+  return fail_with(ERROR_GEN_FAILURE);
 }
 
 // Emulates Sleep: INFINITE waits for ever (signal handlers still run), 0 gives up the processor.

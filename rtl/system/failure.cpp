@@ -29,9 +29,15 @@ void STOP_OTHER_THREADS(DWORD self) {
   entry.dwSize = sizeof entry;
   for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
     if (entry.th32OwnerProcessID != process || entry.th32ThreadID == self) continue;
-    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID);
+    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, entry.th32ThreadID);
     if (!thread) continue;
-    if (SuspendThread(thread) != static_cast<DWORD>(-1)) FAULT_TAKEN = true;
+    if (SuspendThread(thread) != static_cast<DWORD>(-1)) {
+      FAULT_TAKEN = true;
+      // A suspension takes hold asynchronously; asking for the thread's registers waits until it has.
+      CONTEXT context{};
+      context.ContextFlags = CONTEXT_CONTROL;
+      GetThreadContext(thread, &context);
+    }
     CloseHandle(thread);
   }
   CloseHandle(snapshot);

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "fault_context.h"
 #include "osapi.h"
 #include "thread_faults.h"
 
@@ -73,10 +74,17 @@ TEST(PosixThreads, ASuspendedThreadStopsForGood) {
   Sleep(50);
   EXPECT_EQ(turns.load(), at_stop);
   EXPECT_EQ(SuspendThread(thread), 1u) << "a second suspension counts the first";
+  CONTEXT context{};
+  context.ContextFlags = CONTEXT_CONTROL;
+  EXPECT_TRUE(GetThreadContext(thread, &context)) << "the registers where it stopped";
+  EXPECT_NE(posix_layer::context_instruction_pointer(context), 0u);
   EXPECT_TRUE(CloseHandle(thread));
 }
 
 TEST(PosixThreads, RefusesWhatNamesNoThread) {
+  CONTEXT context{};
+  EXPECT_FALSE(GetThreadContext(OpenThread(THREAD_GET_CONTEXT, FALSE, GetCurrentThreadId()), &context))
+      << "a running thread's registers cannot be had";
   EXPECT_EQ(OpenThread(THREAD_SUSPEND_RESUME, FALSE, 0), nullptr);
   EXPECT_EQ(SuspendThread(nullptr), static_cast<DWORD>(-1));
   EXPECT_EQ(CreateToolhelp32Snapshot(0, 0), INVALID_HANDLE_VALUE);

@@ -15,3 +15,4 @@ typedef struct _CONTEXT {
   DWORD Fpcr;
   DWORD Fpsr;
 } CONTEXT, *PCONTEXT;
+#define CONTEXT_CONTROL 0x00400001
