@@ -1,28 +1,23 @@
 # The packages `cpack` makes from the install rules: on Linux a .deb of the programs (paramlab) and
 # one of the runtime for development (paramlab-dev), and a .tar.gz of everything; from the Windows
-# builds a .zip of the three programs and their README.txt (-win32, -win64), and paramlab-dev-VERSION-win32.zip
-# (-win64.zip) of the
-# runtime for development (headers, static libraries, the CMake package and the mingw toolchain
-# file), from which a project of its own builds a program for Windows.
+# build a .zip of the three programs and their README.txt, and paramlab-dev-VERSION-win32.zip (win64
+# from the 64-bit build) of the runtime for development (headers, static libraries, the CMake
+# package and the mingw toolchain file), from which a project of its own builds a program for
+# Windows.
 set(CPACK_PACKAGE_NAME paramlab)
 set(CPACK_PACKAGE_VENDOR "the paramlab authors")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_VERBATIM_VARIABLES ON)
+# The platform's name in the packages' names (its file's PARAMLAB_PACKAGE_SYSTEM): win32, win64, Linux.
+set(CPACK_SYSTEM_NAME ${PARAMLAB_PACKAGE_SYSTEM})
 
 if(WIN32)
-  # The zips are named for the width of the programs: win32 (i386) or win64 (x86-64).
-  if(PARAMLAB_PROCESSOR STREQUAL "x86_64")
-    set(paramlab_zip_system win64)
-  else()
-    set(paramlab_zip_system win32)
-  endif()
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_SYSTEM_NAME ${paramlab_zip_system})
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_ALL programs development)
-  set(CPACK_ARCHIVE_PROGRAMS_FILE_NAME paramlab-${PROJECT_VERSION}-${paramlab_zip_system})
-  set(CPACK_ARCHIVE_DEVELOPMENT_FILE_NAME paramlab-dev-${PROJECT_VERSION}-${paramlab_zip_system})
+  set(CPACK_ARCHIVE_PROGRAMS_FILE_NAME paramlab-${PROJECT_VERSION}-${PARAMLAB_PACKAGE_SYSTEM})
+  set(CPACK_ARCHIVE_DEVELOPMENT_FILE_NAME paramlab-dev-${PROJECT_VERSION}-${PARAMLAB_PACKAGE_SYSTEM})
   set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
   set(CPACK_GENERATOR DEB TGZ)

@@ -103,5 +103,7 @@ foreach(page larger stepwise console-listener)
 endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/docs/windows-readme.txt.in ${PROJECT_BINARY_DIR}/README.txt @ONLY
                NEWLINE_STYLE DOS)
+# The development zip's README names the toolchain file that comes with it.
+get_filename_component(paramlab_toolchain_name "${PARAMLAB_INSTALLED_TOOLCHAIN}" NAME)
 configure_file(${PROJECT_SOURCE_DIR}/docs/windows-dev-readme.txt.in ${PROJECT_BINARY_DIR}/README-dev.txt @ONLY
                NEWLINE_STYLE DOS)

@@ -82,5 +82,7 @@ set(PARAMLAB_BENCH_PARTS bench/measures_linux.cmake)
 
 # --- Packaging: a project outside the tree brings its own cross toolchain.
 set(PARAMLAB_INSTALLED_TOOLCHAIN "")
+# The packages' names end with it (paramlab-VERSION-Linux-aarch64...).
+set(PARAMLAB_PACKAGE_SYSTEM Linux-aarch64)
 set(PARAMLAB_SHIPPED_CHECKS OFF)
 set(PARAMLAB_DEVELOPMENT_ZIP OFF)

@@ -76,5 +76,7 @@ set(PARAMLAB_BENCH_PARTS bench/measures_linux.cmake)
 # --- Packaging: the toolchain is the system's own; nothing comes with the package. The build as it
 # is shipped is checked here: its Debian packages with lintian, its reports against docs/using.md.
 set(PARAMLAB_INSTALLED_TOOLCHAIN "")
+# The packages' names end with it (paramlab-VERSION-Linux...).
+set(PARAMLAB_PACKAGE_SYSTEM Linux)
 set(PARAMLAB_SHIPPED_CHECKS ON)
 set(PARAMLAB_DEVELOPMENT_ZIP OFF)

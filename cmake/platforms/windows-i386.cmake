@@ -79,6 +79,8 @@ set(PARAMLAB_BENCH_PARTS bench/baselines_windows.cmake)
 # --- Packaging: the toolchain comes with the runtime's package, so that a project outside the tree
 # builds with it.
 set(PARAMLAB_INSTALLED_TOOLCHAIN cmake/i686-w64-mingw32.cmake)
+# The packages' names end with it (paramlab-VERSION-win32...).
+set(PARAMLAB_PACKAGE_SYSTEM win32)
 set(PARAMLAB_SHIPPED_CHECKS OFF)
 # The runtime for development also comes as a zip of its own, which a project outside the tree can
 # build with alone.

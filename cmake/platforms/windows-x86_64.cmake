@@ -93,6 +93,8 @@ set(PARAMLAB_BENCH_PARTS bench/baselines_windows.cmake)
 # --- Packaging: the toolchain comes with the runtime's package, so that a project outside the tree
 # builds with it.
 set(PARAMLAB_INSTALLED_TOOLCHAIN cmake/x86_64-w64-mingw32.cmake)
+# The packages' names end with it (paramlab-VERSION-win64...).
+set(PARAMLAB_PACKAGE_SYSTEM win64)
 set(PARAMLAB_SHIPPED_CHECKS OFF)
 # The runtime for development also comes as a zip of its own, which a project outside the tree can
 # build with alone.

@@ -7,7 +7,8 @@
 #
 #   cmake -DBUILD=<paramlab build> -DVERSION=<its version> -DWORK=<scratch dir> [-DEMULATOR=<runner>]
 #         [-DTOOLCHAIN=<toolchain file: a name in the installed package's directory, or a path>]
-#         [-DFROM_ZIP=ON]        the prefix is the development zip that cpack makes, unpacked
+#         [-DFROM_ZIP=ON -DSYSTEM=<the packages' system name, win32 or win64>]
+#                                the prefix is the development zip that cpack makes, unpacked
 #         [-DREADME=<README.md>] its example of this report must be the one printed (addresses
 #                                aside, but with -DEXACT=ON or PARAMLAB_EXACT_REPORTS=1 in the
 #                                environment; -DUPDATE=ON or PARAMLAB_UPDATE_REPORTS=1 rewrites it)
@@ -35,16 +36,16 @@ endfunction()
 if(FROM_ZIP)
   run("making the packages" ${CMAKE_COMMAND} -E env --unset=DESTDIR cpack -G ZIP --config "${BUILD}/CPackConfig.cmake"
       -B "${WORK}/packages")
-  file(GLOB zip "${WORK}/packages/paramlab-dev-*-win[0-9][0-9].zip")
+  file(GLOB zip "${WORK}/packages/paramlab-dev-*-${SYSTEM}.zip")
   list(LENGTH zip zips)
   if(NOT zips EQUAL 1)
-    message(FATAL_ERROR "cpack made ${zips} development zips (paramlab-dev-VERSION-win32.zip or -win64.zip), not one")
+    message(FATAL_ERROR "cpack made ${zips} development zips (paramlab-dev-VERSION-${SYSTEM}.zip), not one")
   endif()
   # Its top folder is the programs' zip's too: unpacked side by side, the two make one folder.
   file(ARCHIVE_EXTRACT INPUT "${zip}" DESTINATION "${WORK}/unpacked")
-  file(GLOB prefix LIST_DIRECTORIES true "${WORK}/unpacked/paramlab-*-win[0-9][0-9]")
+  file(GLOB prefix LIST_DIRECTORIES true "${WORK}/unpacked/paramlab-*-${SYSTEM}")
   if(NOT IS_DIRECTORY "${prefix}")
-    message(FATAL_ERROR "the development zip has no top folder paramlab-VERSION-win32 (or -win64)")
+    message(FATAL_ERROR "the development zip has no top folder paramlab-VERSION-${SYSTEM}")
   endif()
   file(GLOB_RECURSE programs_in_zip "${prefix}/*.exe")
   if(programs_in_zip)
