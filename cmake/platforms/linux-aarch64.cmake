@@ -18,7 +18,8 @@ set(PARAMLAB_RTL_SOURCES
   rtl/arch/native/thread_block.cpp
   rtl/lineinfo/executable_linux.cpp
   rtl/lineinfo/debuginfo_elf.cpp
-  rtl/system/divide_check.cpp)
+  rtl/system/divide_check.cpp
+  rtl/system/failure_system_linux.cpp)
 # How a thread finds its block of runtime values: the compiler's own thread-local storage.
 set(PARAMLAB_THREAD_BLOCK_HEADER rtl/arch/native/thread_block.h)
 # The reading of a plain decimal token in place: the portable one (no fast path of this processor).

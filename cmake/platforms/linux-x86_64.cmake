@@ -17,7 +17,8 @@ set(PARAMLAB_RTL_SOURCES
   rtl/arch/x86_prefetch.cpp
   rtl/arch/native/thread_block.cpp
   rtl/lineinfo/executable_linux.cpp
-  rtl/lineinfo/debuginfo_elf.cpp)
+  rtl/lineinfo/debuginfo_elf.cpp
+  rtl/system/failure_system_linux.cpp)
 # How a thread finds its block of runtime values: the compiler's own thread-local storage.
 set(PARAMLAB_THREAD_BLOCK_HEADER rtl/arch/native/thread_block.h)
 # The reading of a plain decimal token in place: with SSE2, which every x86-64 processor has.

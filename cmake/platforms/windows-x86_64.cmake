@@ -7,7 +7,8 @@ set(PARAMLAB_PROCESSOR x86_64)
 # The processor's folder, and the files that depend on the system too, which carry it in their
 # names (the entries' unwind data, the fault filter's own spare stack, the frames walked by the
 # system's unwinder, the thread block's system slot and its TLS callback, the running executable
-# as the module's file).
+# as the module's file, the threads the loader tells of and the hand-off after a fault on a thread
+# of its own).
 set(PARAMLAB_RTL_SOURCES
   rtl/arch/x86_64/frames_windows.cpp
   rtl/arch/x86_64/entry_windows.S
@@ -17,7 +18,8 @@ set(PARAMLAB_RTL_SOURCES
   rtl/arch/x87.cpp
   rtl/arch/x86_prefetch.cpp
   rtl/arch/thread_block_windows.cpp
-  rtl/lineinfo/executable_windows.cpp)
+  rtl/lineinfo/executable_windows.cpp
+  rtl/system/failure_system_windows.cpp)
 # How a thread finds its block of runtime values: a system slot read straight from the thread's own
 # block, since the compiler's thread-local storage here is an emulation that costs a locked look-up
 # per access.

@@ -1,9 +1,9 @@
 // Debug information of a PE image in memory: the DWARF line tables and the COFF symbol table.
 // The image is untrusted: every read goes through a cursor that checks it against the bytes.
+// Nothing here allocates: a report after any fault, the heap's lock held or the heap broken, reads it.
 #include <algorithm>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 #include "debuginfo_pe.h"
 #include "dwarf_lines.h"
@@ -44,20 +44,23 @@ class PeDebugInfo final : public DebugInfo {
   bool find(uintptr_t address, AddressKind kind, CodeLocation& where) const override;
 
  private:
-  const Section* section(std::string_view name) const;
+  Section section_at(unsigned i) const;
+  bool section(std::string_view name, Section& found) const;
   void function_at(uint64_t pc, ShortString& plain) const;
 
   Bytes image_;
   uint64_t image_base_ = 0;
   bool i386_naming_ = false;  // the image's C names carry i386's decoration
   uint64_t moved_by_ = 0;     // how far the system moved the image from its base, to be taken off
-  std::vector<Section> sections_;
+  const uint8_t* section_headers_ = nullptr;  // 40 bytes a section, all inside the image
+  unsigned section_count_ = 0;
   Bytes symbols_;       // the COFF symbol table, 18 bytes a symbol
   Bytes string_table_;  // the COFF string table, its length word included
   LineSections lines_;
 };
 
 bool PeDebugInfo::load(const uint8_t* bytes, size_t length, uint64_t load_address) {
+  *this = PeDebugInfo();
   image_ = {bytes, length};
   Cursor dos(bytes, length);
   if (dos.u16() != 0x5A4D) return false;  // "MZ"
@@ -100,48 +103,51 @@ bool PeDebugInfo::load(const uint8_t* bytes, size_t length, uint64_t load_addres
       string_table_ = {bytes + strings_at, strings_size};
   }
 
-  for (unsigned i = 0; i < section_count; ++i) {
-    Cursor h = pe;
-    if (!pe.skip(40)) return false;
-    Section s;
-    s.name = section_name(h, string_table_);
-    h.skip(8);
-    uint32_t virtual_size = h.u32();
-    s.address = h.u32();
-    uint32_t raw_size = h.u32();
-    uint32_t raw_offset = h.u32();
-    s.size = virtual_size != 0 ? virtual_size : raw_size;
-    uint32_t in_file = s.size < raw_size ? s.size : raw_size;
-    if (raw_offset <= length && in_file <= length - raw_offset) s.bytes = {bytes + raw_offset, in_file};
-    sections_.push_back(s);
-  }
+  section_headers_ = pe.here();
+  if (!pe.skip(uint64_t{40} * section_count)) return false;
+  section_count_ = section_count;
   auto bytes_of = [this](std::string_view name) {
-    const Section* s = section(name);
-    return s ? s->bytes : Bytes{};
+    Section s;
+    return section(name, s) ? s.bytes : Bytes{};
   };
   lines_ = {bytes_of(".debug_line"), bytes_of(".debug_line_str"), bytes_of(".debug_str")};
   return lines_.line.size > 0 && readable_line_tables(lines_);
 }
 
-const Section* PeDebugInfo::section(std::string_view name) const {
-  for (const Section& s : sections_)
-    if (s.name == name) return &s;
-  return nullptr;
+// The header of section i (below section_count_), read where it lies.
+Section PeDebugInfo::section_at(unsigned i) const {
+  Cursor h(section_headers_ + uint64_t{40} * i, 40);
+  Section s;
+  s.name = section_name(h, string_table_);
+  h.skip(8);
+  uint32_t virtual_size = h.u32();
+  s.address = h.u32();
+  uint32_t raw_size = h.u32();
+  uint32_t raw_offset = h.u32();
+  s.size = virtual_size != 0 ? virtual_size : raw_size;
+  uint32_t in_file = s.size < raw_size ? s.size : raw_size;
+  if (raw_offset <= image_.size && in_file <= image_.size - raw_offset) s.bytes = {image_.data + raw_offset, in_file};
+  return s;
+}
+
+bool PeDebugInfo::section(std::string_view name, Section& found) const {
+  for (unsigned i = 0; i < section_count_; ++i) {
+    found = section_at(i);
+    if (found.name == name) return true;
+  }
+  return false;
 }
 
 // The function symbol with the greatest start at or below pc in the section that holds pc.
 void PeDebugInfo::function_at(uint64_t pc, ShortString& plain) const {
-  const Section* code = nullptr;
-  size_t code_index = 0;
-  for (size_t i = 0; i < sections_.size(); ++i) {
-    uint64_t start = image_base_ + sections_[i].address;
-    if (pc >= start && pc - start < sections_[i].size) {
-      code = &sections_[i];
-      code_index = i;
-      break;
-    }
+  Section code;
+  unsigned code_index = 0;
+  for (; code_index < section_count_; ++code_index) {
+    code = section_at(code_index);
+    uint64_t start = image_base_ + code.address;
+    if (pc >= start && pc - start < code.size) break;
   }
-  if (!code) return;
+  if (code_index == section_count_) return;
   uint64_t best_start = 0;
   std::string_view best;
   Cursor c(symbols_.data, symbols_.size);
@@ -157,7 +163,7 @@ void PeDebugInfo::function_at(uint64_t pc, ShortString& plain) const {
     // Functions, external or static, and the external labels of assembly code, which carry no type.
     bool is_function = storage == 2 || (storage == 3 && (type & 0x30) == 0x20);
     if (!is_function || section_number != static_cast<int>(code_index) + 1) continue;
-    uint64_t start = image_base_ + code->address + value;
+    uint64_t start = image_base_ + code.address + value;
     if (start > pc || (!best.empty() && start <= best_start)) continue;
     std::string_view name;
     if (sym[0] == 0 && sym[1] == 0 && sym[2] == 0 && sym[3] == 0) {
@@ -191,13 +197,14 @@ bool PeDebugInfo::find(uintptr_t address, AddressKind kind, CodeLocation& where)
   return where.function.LEN > 0 || where.source.LEN > 0;
 }
 
+// Held here, so that opening allocates nothing; each open replaces what an earlier one made.
+PeDebugInfo opened;
+
 }  // namespace
 
-std::unique_ptr<DebugInfo> open_pe_debug_info(const uint8_t* bytes, size_t length, uint64_t load_address) {
-  if (!bytes) return nullptr;
-  auto info = std::make_unique<PeDebugInfo>();
-  if (!info->load(bytes, length, load_address)) return nullptr;
-  return info;
+const DebugInfo* open_pe_debug_info(const uint8_t* bytes, size_t length, uint64_t load_address) {
+  if (!bytes || !opened.load(bytes, length, load_address)) return nullptr;
+  return &opened;
 }
 
 }  // namespace paramlab

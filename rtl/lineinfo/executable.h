@@ -18,4 +18,8 @@ const DebugInfo* open_debug_info(const uint8_t* bytes, size_t length);
 // or 0 when it has none that fits the capacity.
 int32_t running_executable_name(char16_t* name, int32_t capacity);
 
+// Whether the running executable is opened as the program starts instead of when a report first
+// needs it: where opening a file by name takes a lock that the failing program may hold.
+extern const bool OPEN_EXECUTABLE_AT_START;
+
 }  // namespace paramlab

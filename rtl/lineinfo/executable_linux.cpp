@@ -10,6 +10,9 @@ void fetch_debug_parts(const uint8_t* image, size_t length, const FetchBytes& fe
   fetch_elf_debug_parts(image, length, fetch);
 }
 
+// The layer opens a file without the heap: the executable is opened only by the report that needs it.
+const bool OPEN_EXECUTABLE_AT_START = false;
+
 int32_t running_executable_name(char16_t* name, int32_t capacity) {
   // The link names the file the kernel started, also after its name was given to another file.
   static const char16_t self[] = u"/proc/self/exe";

@@ -65,19 +65,14 @@ void close_executable() {
 // Reads in pieces of this many bytes, each checked as it comes.
 constexpr size_t READ_PIECE = 1 << 20;
 
-// Opens the executable and reads its line information. A failed open, or an executable without
-// line information, gives false; a failed read after the open is a run-time error. The file is
-// the running executable itself, and only a regular file is read: never a pipe or a device.
-bool OPEN_LINEINFO() {
-  // With a result code pending, no file operation would run: the attempt ends as a failed open.
-  if (INOUTRES() != 0) return false;
-  close_executable();  // left open by an attempt that a run-time error cut short
+// Opens the running executable itself, read only and shared with every other opener for as long
+// as it is open; only a regular file counts, never a pipe or a device. False where it cannot be.
+bool open_executable() {
   char16_t name[FILERECNAMELENGTH];
   const int32_t length = running_executable_name(name, FILERECNAMELENGTH);
   if (length <= 0) return false;
   ASSIGN(EXEFILE, "");
   for (int32_t i = 0; i < FILERECNAMELENGTH; ++i) EXEFILE.NAME[i] = i < length ? name[i] : u'\0';
-  // Read only, and shared with every other opener for as long as it is open.
   uint8_t saved_mode = FILEMODE;
   FILEMODE = FMSHAREDENYNONE;
   RESET(EXEFILE, 1);
@@ -90,6 +85,19 @@ bool OPEN_LINEINFO() {
     close_executable();
     return false;
   }
+  return true;
+}
+
+// Reads the executable's line information, opening it unless it was opened at start. A failed
+// open, or an executable without line information, gives false; a failed read after the open is a
+// run-time error.
+bool OPEN_LINEINFO() {
+  // With a result code pending, no file operation would run: the attempt ends as a failed open.
+  if (INOUTRES() != 0) return false;
+  // One left open by an attempt that a run-time error cut short is opened again, unless it is the
+  // one opened at start (every part is fetched at its offset).
+  if (!OPEN_EXECUTABLE_AT_START) close_executable();
+  if (!executable_open() && !open_executable()) return false;
   const DebugInfo* info = nullptr;
   with_cleanup_frame([&] {
     int64_t size = FILESIZE(EXEFILE);
@@ -119,10 +127,15 @@ bool OPEN_LINEINFO() {
 
 }  // namespace
 
-void LINEINFO_init() { BACKTRACESTRFUNC = STABBACKTRACESTR; }
+void LINEINFO_init() {
+  BACKTRACESTRFUNC = STABBACKTRACESTR;
+  if (OPEN_EXECUTABLE_AT_START) open_executable();
+}
 
 void LINEINFO_finalize() {
-  close_executable();
+  // The report comes after the finalisers: the executable opened at start stays open for it (the
+  // process's end closes it).
+  if (!OPEN_EXECUTABLE_AT_START) close_executable();
   TABLES = nullptr;
   OPENED = false;
   release_copy();

@@ -1,6 +1,7 @@
 // The exit-time hand-off of the console screen to a listening development environment.
 #include "console_handoff.h"
 
+#include "failure_system.h"
 #include "fault.h"
 #include "osapi.h"
 #include "unicode/selection.h"
@@ -68,19 +69,37 @@ bool GETCONSOLETEXT() {
   return true;
 }
 
-void KORAOUTPUT() {
+namespace {
+
+// The queries of the hand-off, made for the failing or exiting thread: true when a listener took
+// the console (denied the end), which then gets the screen.
+bool ask_listeners(DWORD thread) {
   DWORD RECIPIENTS = BSM_APPLICATIONS;
   const DWORD PROCESSID = GetCurrentProcessId();
-  const DWORD THREADID = GetCurrentThreadId();
   const auto start = reinterpret_cast<LPARAM>(&STARTCOMMUNICATIONREC);
   // A result of 0 is a denial; any other, -1 for a failed broadcast too, a query nobody took.
   if (BroadcastSystemMessage(BSF_QUERY, &RECIPIENTS, MSG_START_COMMUNICATION, PROCESSID, start) != 0) {
-    if (BroadcastSystemMessage(BSF_QUERY, &RECIPIENTS, MSG_THREAD_QUERY, THREADID, PROCESSID) != 0) return;
-    if (BroadcastSystemMessage(BSF_QUERY, &RECIPIENTS, MSG_START_COMMUNICATION, THREADID, start) != 0) return;
+    if (BroadcastSystemMessage(BSF_QUERY, &RECIPIENTS, MSG_THREAD_QUERY, thread, PROCESSID) != 0) return false;
+    if (BroadcastSystemMessage(BSF_QUERY, &RECIPIENTS, MSG_START_COMMUNICATION, thread, start) != 0) return false;
   }
+  return true;
+}
+
+DWORD failing_thread = 0;
+void ask_after_fault(void* thread) { ask_listeners(*static_cast<DWORD*>(thread)); }
+
+}  // namespace
+
+void KORAOUTPUT() {
   // The screen's cells need the heap; after a fault the environment gets its queries and no screen,
-  // as from a program without a console, rather than an exit that may wait on the allocator's lock.
-  if (FAULT_TAKEN || !GETCONSOLETEXT()) return;
+  // as from a program without a console, rather than an exit that may wait on the allocator's lock
+  // (where the system's messages take it too, the exit waits for them a bounded time).
+  if (FAULT_TAKEN) {
+    failing_thread = GetCurrentThreadId();
+    HANDOFF_AFTER_FAULT(ask_after_fault, &failing_thread);
+    return;
+  }
+  if (!ask_listeners(GetCurrentThreadId()) || !GETCONSOLETEXT()) return;
   HWND listener = reinterpret_cast<HWND>(static_cast<uintptr_t>(STARTCOMMUNICATIONREC.KORAHANDLE));
   SendMessageA(listener, MSG_CONSOLE_INFO, 0, reinterpret_cast<LPARAM>(&CONSOLEINFOREC));
 }

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "fault.h"
+#include "failure_system.h"
 #include "osapi.h"
 #include "text/text.h"
 
@@ -19,27 +20,33 @@ namespace {
 // The thread that took the failure; 0 while none has.
 std::atomic<DWORD> FAILING_THREAD{0};
 
-// Stops every thread of the process but the calling one. A stopped thread may hold the heap's lock
-// or be in the middle of anything: the exit that follows treats the run as one that faulted.
-void STOP_OTHER_THREADS(DWORD self) {
+// Suspends a thread other than the failing one, and waits until it has stopped.
+void stop_thread(DWORD id) {
+  if (id == FAILING_THREAD.load()) return;
+  HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, id);
+  if (!thread) return;
+  if (SuspendThread(thread) != static_cast<DWORD>(-1)) {
+    FAULT_TAKEN = true;
+    // A suspension takes hold asynchronously; asking for the thread's registers waits until it has.
+    CONTEXT context{};
+    context.ContextFlags = CONTEXT_CONTROL;
+    GetThreadContext(thread, &context);
+  }
+  CloseHandle(thread);
+}
+
+// Stops every thread of the process but the failing one, the calling thread. A stopped thread may
+// hold the heap's lock or be in the middle of anything: the exit that follows treats the run as one
+// that faulted.
+void STOP_OTHER_THREADS() {
+  if (EACH_KNOWN_THREAD(stop_thread)) return;
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return;
   const DWORD process = GetCurrentProcessId();
   THREADENTRY32 entry{};
   entry.dwSize = sizeof entry;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-    if (entry.th32OwnerProcessID != process || entry.th32ThreadID == self) continue;
-    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, entry.th32ThreadID);
-    if (!thread) continue;
-    if (SuspendThread(thread) != static_cast<DWORD>(-1)) {
-      FAULT_TAKEN = true;
-      // A suspension takes hold asynchronously; asking for the thread's registers waits until it has.
-      CONTEXT context{};
-      context.ContextFlags = CONTEXT_CONTROL;
-      GetThreadContext(thread, &context);
-    }
-    CloseHandle(thread);
-  }
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    if (entry.th32OwnerProcessID == process) stop_thread(entry.th32ThreadID);
   CloseHandle(snapshot);
 }
 
@@ -67,7 +74,7 @@ void CLAIM_FAILURE() {
   const DWORD self = GetCurrentThreadId();
   DWORD owner = 0;
   if (FAILING_THREAD.compare_exchange_strong(owner, self)) {
-    STOP_OTHER_THREADS(self);
+    STOP_OTHER_THREADS();
     return;
   }
   if (owner == self) return;

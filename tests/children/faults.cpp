@@ -11,6 +11,8 @@
 #include <pthread.h>
 #include <signal.h>
 #include <threads.h>
+#else
+#include <windows.h>
 #endif
 
 #include "paramlab.h"
@@ -274,6 +276,23 @@ void start_idle_thread() {
   }).detach();
 }
 
+#if defined(_WIN32)
+// A second thread that takes the lock of every heap of the process and keeps it; then the main
+// thread writes through nil. Whatever of the report takes a heap's lock waits for ever.
+std::atomic<bool> heaps_locked{false};
+[[gnu::noinline]] void null_with_the_heaps_locked() {
+  std::thread([] {
+    HANDLE heaps[64];
+    DWORD count = GetProcessHeaps(64, heaps);
+    for (DWORD i = 0; i < count && i < 64; ++i) HeapLock(heaps[i]);
+    heaps_locked = true;
+    for (;;) Sleep(INFINITE);
+  }).detach();
+  while (!heaps_locked) Sleep(1);
+  write_null_caller();
+}
+#endif
+
 // Breaks the C library allocator's list of small free blocks (a use after free, as a program's
 // bug would), so that the allocation that takes from it faults inside the allocator, which holds
 // its lock by then when a second thread runs.
@@ -381,6 +400,8 @@ const Case cases[] = {
     {"blocked_thread_null", write_null, write_null_caller, blocked_thread_null},
     {"blocked_starter_null", write_null, write_null_caller, blocked_starter_null},
     {"thrd_recursion", reinterpret_cast<void (*)()>(recurse), recurse_caller, thrd_recursion},
+#else
+    {"heap_locked", write_null, write_null_caller, null_with_the_heaps_locked},
 #endif
     {"fault_during_exit", range_error_caller, fault_during_exit},
     {"fault_during_report", range_error_caller, fault_during_report},

@@ -586,6 +586,20 @@ PLATFORM_TEST(Fault, WalkWhileOtherThreadsHoldTheLoaderAndHeapLocks) {
         << lines[i + 1];
 }
 
+// A second thread holds the lock of every heap of the process, then the main thread writes through
+// nil: the report opens no file and allocates nothing, the other thread is stopped without a
+// snapshot, and the exit's hand-off (whose messages take the heap's lock) is waited for a bounded
+// time. The report comes whole, with its frames, and the run ends with 216 well within the time-out.
+void fault_with_the_heaps_locked(const Platform& p) {
+  SKIP_UNLESS_PLATFORM_CAN(p, Capability::lock_the_heaps);
+  test::Command command = fault_child(p, "heap_locked");
+  command.timeout = std::chrono::seconds(30);
+  test::RunResult r = test::run_redirected(command, InputFrom::dev_null(), OutputTo::pipe());
+  check_fault(r.out, {"heap_locked", run_error::access_violation, "write_null", "write_null_caller"});
+  EXPECT_EQ(r.exit_code, run_error::access_violation) << test::printable(r.out);
+}
+
+PLATFORM_TEST(Fault, WithTheHeapsLocked) { fault_with_the_heaps_locked(p); }
 PLATFORM_TEST(Fault, ThreadsOfOtherMaking) { threads_of_other_making(p); }
 PLATFORM_TEST(Fault, OverflowThenAnExitProcedure) { overflow_then_exit_procedure(p); }
 PLATFORM_TEST(Fault, OnAConsole) { fault_on_a_console(p); }

@@ -71,6 +71,9 @@ struct Entry {
 constexpr const char* frame_records_walk =
     "the report's walk reads the stack's own frame records and calls nothing that could take a lock";
 constexpr const char* one_width = "no build of this system for another width hands over to these programs";
+constexpr const char* no_heap_lock =
+    "the layer's heap is the C library's allocator, which has no lock to take from outside: the "
+    "faults inside it (LinuxFault.InsideTheAllocator) hold its lock";
 constexpr const char* no_withheld_storage =
     "the layer's string storage is part of the program: nothing can keep it from the program";
 
@@ -79,7 +82,8 @@ const std::vector<Entry>& known_entries() {
       {{.name = "Linux",
         .lacks = {{Capability::withhold_string_storage, no_withheld_storage},
                   {Capability::unwinder_walk, frame_records_walk},
-                  {Capability::other_width_build, one_width}}},
+                  {Capability::other_width_build, one_width},
+                  {Capability::lock_the_heaps, no_heap_lock}}},
        true},
       {{.name = "Windows",
         .wine = true,
@@ -120,7 +124,8 @@ const std::vector<Entry>& known_entries() {
                   {Capability::x86_flags, "the processor has no direction or alignment-check flag"},
                   {Capability::withhold_string_storage, no_withheld_storage},
                   {Capability::unwinder_walk, frame_records_walk},
-                  {Capability::other_width_build, one_width}}},
+                  {Capability::other_width_build, one_width},
+                  {Capability::lock_the_heaps, no_heap_lock}}},
        false,
        true},
   };

@@ -27,6 +27,7 @@ enum class Capability {
   hardware_stack_overflow,  // a thread whose stack runs out is given the exception (or signal) of it
   unwinder_walk,            // the report's walk of the frames takes the system unwinder's steps
   other_width_build,        // the run has the programs of the same system's build for the other width
+  lock_the_heaps,           // a thread can take and keep the lock of every heap of the process
 };
 struct Lack {
   Capability capability;

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_fetch(data, size, fetch_elf_debug_parts);
   check_fetch(data, size, fetch_pe_debug_parts);
   look_up(open_elf_debug_info(data, size));
-  look_up(open_pe_debug_info(data, size).get());
-  look_up(open_pe_debug_info(data, size, 0x10000000).get());
+  look_up(open_pe_debug_info(data, size));
+  look_up(open_pe_debug_info(data, size, 0x10000000));
   return 0;
 }
