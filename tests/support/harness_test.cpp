@@ -209,6 +209,26 @@ TEST(RunRedirected, NoTerminalAnywhere) {
   EXPECT_NE(r.err.find("/dev/tty"), std::string::npos) << printable(r.err);
 }
 
+// A process the program leaves behind in its session, holding its standard output and error:
+// one of its own keeps the run going until it ends; one of Wine's own system processes (the
+// desktop a Wine program's exit starts, which lives as long as the prefix's programs) does not,
+// and the run ends with the program, with all it wrote.
+TEST(RunRedirected, EndsWithTheProgramAndNotWithWinesDesktop) {
+  const auto left_behind = [](const char* name, int seconds, int timeout) {
+    return Command{.argv = {"/bin/bash", "-c",
+                            std::string("(exec -a '") + name + "' sleep " + std::to_string(seconds) + ") & echo done"},
+                   .timeout = std::chrono::seconds(timeout)};
+  };
+  const auto started = std::chrono::steady_clock::now();
+  const auto r = run_redirected(left_behind("C:\\windows\\system32\\explorer.exe", 15, 20));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "done\n");
+  // The same process under another name belongs to the run, which ends when it does.
+  EXPECT_EQ(run_redirected(left_behind("helper", 1, 20)).out, "done\n");
+  EXPECT_THROW(run_redirected(left_behind("helper", 60, 3)), HarnessFailure);
+}
+
 TEST(RunRedirected, EnvironmentAndTimeout) {
   const auto r = run_redirected({"/bin/sh", "-c", "printf %s \"$PARAMLAB_Y\""}, InputFrom::dev_null(), OutputTo::pipe(),
                                 {{"PARAMLAB_Y", "yes"}});

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -60,6 +61,17 @@ std::vector<pid_t> session_members(pid_t sid) {
     char state = '?';
     long session = 0;
     if (stat && parse_stat(*stat, state, session) && session == sid && state != 'Z' && state != 'X') out.push_back(pid);
+  }
+  return out;
+}
+
+std::vector<pid_t> run_members(pid_t sid) {
+  std::vector<pid_t> out;
+  for (const pid_t pid : session_members(sid)) {
+    const auto cmdline = slurp("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string program = cmdline ? cmdline->substr(0, cmdline->find('\0')) : std::string();
+    for (char& c : program) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (program.rfind("c:\\windows\\system32\\", 0) != 0) out.push_back(pid);
   }
   return out;
 }

@@ -21,6 +21,11 @@ struct TaskState {
 // Live (not zombie) processes whose session id is `sid`.
 std::vector<pid_t> session_members(pid_t sid);
 
+// The session's members that belong to the run: all but Wine's own system processes (its services
+// and its desktop, C:\windows\system32\...). A program's exit may start them in its session,
+// holding its standard handles, and they live on as long as any program of the prefix does.
+std::vector<pid_t> run_members(pid_t sid);
+
 // The threads of a process, with state, system call and switch count read in one pass.
 // A thread whose switch count moved while it was read is left out (it was not blocked).
 std::vector<TaskState> task_states(pid_t pid);

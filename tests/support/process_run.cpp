@@ -145,9 +145,9 @@ RunResult run_redirected(const Command& command, const InputFrom& in, const Outp
     }
     const bool pipes_open = w[0].ours.fd >= 0 || w[1].ours.fd >= 0 || w[2].ours.fd >= 0;
     if (exited && !pipes_open) break;
-    if (exited && session_members(pid).empty()) {
-      // Whatever still holds our pipes was not started by this run's session (a daemon
-      // it left behind); everything the program wrote is already in them.
+    if (exited && run_members(pid).empty()) {
+      // Whatever still holds our pipes is no part of the run (a daemon it left behind, or
+      // Wine's desktop its exit started); everything the program wrote is already in them.
       for (int k = 1; k < 3; ++k)
         if (w[k].ours.fd >= 0) drain(w[k].ours.fd, *sinks[k]);
       break;

@@ -145,8 +145,9 @@ bool PtySession::finished() {
   reap();
   if (!reaped_) return false;
   if (eof_) return true;
-  if (!session_members(pid_).empty()) return false;
-  // Only processes outside the session (daemons a run left behind) still hold the slave;
+  if (!run_members(pid_).empty()) return false;
+  // Only processes that are no part of the run (daemons it left behind, Wine's desktop) still
+  // hold the slave;
   // a non-blocking read empties what the session wrote before it ended.
   pump(0);
   return true;
