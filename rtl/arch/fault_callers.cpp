@@ -9,6 +9,7 @@ namespace {
 struct CallerRecord {
   void* frame;
   void* return_address;
+  void* walked;  // or the faulting function's own frame, made by a walk of the unwinder
 };
 CallerRecord fault_callers[MAXEXCEPTLEVEL];
 
@@ -20,11 +21,14 @@ bool read_fault_memory(uintptr_t address, void* into, SIZE_T size) {
 }
 
 void note_fault_caller(uint8_t level, void* frame, void* return_address) {
-  fault_callers[level] = {frame, return_address};
+  fault_callers[level] = {frame, return_address, nullptr};
 }
+
+void note_fault_walked_frame(uint8_t level, void* frame) { fault_callers[level] = {nullptr, nullptr, frame}; }
 
 void* FAULT_FRAME(uint8_t level, void* fault_frame, void* record[2]) {
   const CallerRecord& caller = fault_callers[level];
+  if (caller.walked) return caller.walked;
   if (!caller.return_address) return fault_frame;
   record[0] = caller.frame;
   record[1] = caller.return_address;

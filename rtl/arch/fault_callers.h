@@ -18,5 +18,8 @@ bool read_fault_memory(uintptr_t address, void* into, SIZE_T size);
 // Notes the caller (its frame record and the return address into it) of the function that faulted at
 // level, for FAULT_FRAME; a null return address forgets it, and the fault's own frame record stands.
 void note_fault_caller(uint8_t level, void* frame, void* return_address);
+// Notes the faulting function's own frame as a walk of the system's unwinder made it (arch/frames.h),
+// which FAULT_FRAME then gives as it is: it stays readable wherever the report runs.
+void note_fault_walked_frame(uint8_t level, void* frame);
 
 }  // namespace paramlab

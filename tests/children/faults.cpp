@@ -269,6 +269,14 @@ write_frameless:
 [[gnu::noinline]] void frameless_caller() { write_frameless(nowhere); }
 #endif
 
+#if defined(_WIN32)
+// The exception of a stack that ran out, raised while the stack still has room: the filter's path
+// of a stack overflow (the exit on a stack of its own, the report of the frames), where the system
+// cannot deliver the real one.
+FAULTING void raise_overflow() { RaiseException(STATUS_STACK_OVERFLOW, 0, 0, nullptr); }
+[[gnu::noinline]] void raise_overflow_caller() { raise_overflow(); }
+#endif
+
 // A second thread that only waits: while it runs, the allocator takes its lock for each call.
 void start_idle_thread() {
   std::thread([] {
@@ -402,6 +410,9 @@ const Case cases[] = {
     {"thrd_recursion", reinterpret_cast<void (*)()>(recurse), recurse_caller, thrd_recursion},
 #else
     {"heap_locked", write_null, write_null_caller, null_with_the_heaps_locked},
+#endif
+#if defined(_WIN32)
+    {"raised_overflow", raise_overflow, raise_overflow_caller},
 #endif
     {"fault_during_exit", range_error_caller, fault_during_exit},
     {"fault_during_report", range_error_caller, fault_during_report},

@@ -600,6 +600,27 @@ void fault_with_the_heaps_locked(const Platform& p) {
 }
 
 PLATFORM_TEST(Fault, WithTheHeapsLocked) { fault_with_the_heaps_locked(p); }
+
+// The exception of a stack overflow raised by the child itself while its stack has room, where the
+// system cannot deliver a real one to the program: 202, its report from the raising procedure (the
+// exception's address lies in the system's code), and the exit on the stack of its own.
+PLATFORM_TEST(Fault, ARaisedStackOverflowTakesTheOverflowPath) {
+  SKIP_UNLESS_PLATFORM_CAN(p, Capability::raise_exception);
+  test::RunResult r = test::run_redirected(fault_child(p, "raised_overflow"), InputFrom::dev_null(), OutputTo::pipe());
+  EXPECT_EQ(r.exit_code, run_error::stack_overflow) << test::printable(r.out);
+  std::vector<std::string> lines = split_lines(r.out);
+  Procedures named = procedures_named(lines);
+  ASSERT_NE(named.procedure, 0u) << test::printable(r.out);
+  std::vector<Report> reports = parse_reports(lines, 2);
+  ASSERT_EQ(reports.size(), 1u) << test::printable(r.out);
+  EXPECT_EQ(reports[0].number, run_error::stack_overflow);
+  EXPECT_TRUE(reports[0].has_address_line && reports[0].ends_with_empty_line) << test::printable(r.out);
+  ASSERT_GE(reports[0].frames.size(), 2u) << test::printable(r.out);
+  EXPECT_TRUE(lies_in(reports[0].frames[0], named.procedure)) << test::printable(r.out);
+  EXPECT_TRUE(names(reports[0].frame_info[0], "raise_overflow")) << test::printable(r.out);
+  EXPECT_TRUE(names(reports[0].frame_info[1], "raise_overflow_caller")) << test::printable(r.out);
+}
+
 PLATFORM_TEST(Fault, ThreadsOfOtherMaking) { threads_of_other_making(p); }
 PLATFORM_TEST(Fault, OverflowThenAnExitProcedure) { overflow_then_exit_procedure(p); }
 PLATFORM_TEST(Fault, OnAConsole) { fault_on_a_console(p); }

@@ -74,6 +74,8 @@ constexpr const char* one_width = "no build of this system for another width han
 constexpr const char* no_heap_lock =
     "the layer's heap is the C library's allocator, which has no lock to take from outside: the "
     "faults inside it (LinuxFault.InsideTheAllocator) hold its lock";
+constexpr const char* no_raised_exceptions =
+    "the layer raises no exception a program chooses: its exceptions are the processor's faults";
 constexpr const char* no_withheld_storage =
     "the layer's string storage is part of the program: nothing can keep it from the program";
 
@@ -83,7 +85,8 @@ const std::vector<Entry>& known_entries() {
         .lacks = {{Capability::withhold_string_storage, no_withheld_storage},
                   {Capability::unwinder_walk, frame_records_walk},
                   {Capability::other_width_build, one_width},
-                  {Capability::lock_the_heaps, no_heap_lock}}},
+                  {Capability::lock_the_heaps, no_heap_lock},
+                  {Capability::raise_exception, no_raised_exceptions}}},
        true},
       {{.name = "Windows",
         .wine = true,
@@ -125,7 +128,8 @@ const std::vector<Entry>& known_entries() {
                   {Capability::withhold_string_storage, no_withheld_storage},
                   {Capability::unwinder_walk, frame_records_walk},
                   {Capability::other_width_build, one_width},
-                  {Capability::lock_the_heaps, no_heap_lock}}},
+                  {Capability::lock_the_heaps, no_heap_lock},
+                  {Capability::raise_exception, no_raised_exceptions}}},
        false,
        true},
   };

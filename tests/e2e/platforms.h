@@ -28,6 +28,7 @@ enum class Capability {
   unwinder_walk,            // the report's walk of the frames takes the system unwinder's steps
   other_width_build,        // the run has the programs of the same system's build for the other width
   lock_the_heaps,           // a thread can take and keep the lock of every heap of the process
+  raise_exception,          // the program raises an exception of its own choosing (RaiseException)
 };
 struct Lack {
   Capability capability;

@@ -52,12 +52,11 @@ bool ran_off_exit_stack(uintptr_t rsp) {
 }
 
 // The frames of the fault: the walk from a copy of its context over the stack it ran on, so that
-// the context the thread resumes with stays as it was. The caller of the faulting routine and its
-// return address are noted for the report; where the walk cannot start, nothing is.
+// the context the thread resumes with stays as it was. The faulting routine's own frame is noted
+// for the report; where the walk cannot start, nothing is.
 void note_walked_caller(uint8_t level, const CONTEXT& fault, uintptr_t low, uintptr_t high) {
   CONTEXT copy = fault;
-  const MadeFrame* first = WALK_FROM_CONTEXT(copy, low, high);
-  if (first) note_fault_caller(level, first->caller, first->return_address);
+  if (MadeFrame* first = WALK_FROM_CONTEXT(copy, low, high)) note_fault_walked_frame(level, first);
 }
 
 }  // namespace
