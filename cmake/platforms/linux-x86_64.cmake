@@ -62,6 +62,7 @@ set(PARAMLAB_GTEST package)
 set(PARAMLAB_E2E_PLATFORM Linux)
 set(PARAMLAB_E2E_RUN host)
 set(PARAMLAB_E2E_PLATFORMS Linux Windows Windows64 Aarch64)
+set(PARAMLAB_E2E_RUN_ENVIRONMENT "")
 set(PARAMLAB_E2E_SUITE_ENVIRONMENTS "")
 # The runtime's unit tests need nothing of their own; the selection's child program links a library
 # of the layer's modules of its own, made with the layer's private headers.

@@ -65,6 +65,7 @@ set(PARAMLAB_GTEST source)
 set(PARAMLAB_E2E_PLATFORM Windows)
 set(PARAMLAB_E2E_RUN hosted)
 set(PARAMLAB_E2E_PLATFORMS Windows)
+set(PARAMLAB_E2E_RUN_ENVIRONMENT "")
 set(PARAMLAB_E2E_SUITE_ENVIRONMENTS "Handoff=PARAMLAB_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-handoff")
 # The runtime's unit tests have an entry point of their own, which ends the run only once no thread
 # is still starting, and test the system slot's thread block. The error box's child program has a

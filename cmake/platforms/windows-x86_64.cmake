@@ -75,6 +75,8 @@ set(PARAMLAB_GTEST source)
 set(PARAMLAB_E2E_PLATFORM Windows64)
 set(PARAMLAB_E2E_RUN hosted)
 set(PARAMLAB_E2E_PLATFORMS Windows64)
+# Every suite runs in this build's own 64-bit prefix, whatever prefix the host build's tests made.
+set(PARAMLAB_E2E_RUN_ENVIRONMENT "PARAMLAB_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix" "PARAMLAB_WINEARCH=win64")
 # The hand-off across the widths takes the 32-bit build's programs (built first, in its preset's folder).
 set(PARAMLAB_E2E_SUITE_ENVIRONMENTS "Handoff=PARAMLAB_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-handoff"
     "Handoff=PARAMLAB_OTHER_WIDTH_BIN=${PROJECT_SOURCE_DIR}/build-windows/bin")
