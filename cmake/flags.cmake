@@ -51,6 +51,22 @@ if(PARAMLAB_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The checks that need no run-time library of their own, for a platform without the sanitizers'
+# (the checked Windows builds): undefined behaviour and every array bound trap at once, the stack's
+# canaries, the C library's checked string functions and the C++ library's assertions, over
+# everything the build compiles, GoogleTest included. A trap is an illegal instruction, which the
+# runtime reports as any fault of the program (docs/reliability.md). What the canaries and the
+# checked functions call lies in the platform's PARAMLAB_CHECKED_LIBRARIES, which the runtime's
+# every link then takes (outside the tree too).
+option(PARAMLAB_TRAP_CHECKS "Build with trapping undefined-behaviour checks, canaries and library assertions" OFF)
+if(PARAMLAB_TRAP_CHECKS)
+  add_compile_options(-fsanitize=undefined -fsanitize=bounds-strict -fsanitize-undefined-trap-on-error
+                      -fstack-protector-strong)
+  add_compile_definitions(_FORTIFY_SOURCE=2 _GLIBCXX_ASSERTIONS)
+  add_link_options(-fstack-protector-strong)
+  list(APPEND PARAMLAB_SYSTEM_LIBRARIES ${PARAMLAB_CHECKED_LIBRARIES})
+endif()
+
 # Fuzz targets (tests/fuzz): clang's libFuzzer, with the same checks, over the whole runtime.
 option(PARAMLAB_FUZZ "Build the fuzz targets (clang)" OFF)
 if(PARAMLAB_FUZZ)

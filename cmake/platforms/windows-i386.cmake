@@ -47,6 +47,9 @@ set(PARAMLAB_BODY_OPTIONS "")
 set(PARAMLAB_BODY_DYNAMIC_LINK_OPTIONS "")
 set(PARAMLAB_BODY_LINK_OPTIONS "")
 set(PARAMLAB_STATIC_DEFAULT ALWAYS)
+# The trap-checked build (PARAMLAB_TRAP_CHECKS): the stack's canaries and the checked string
+# functions come from the compiler's libssp.
+set(PARAMLAB_CHECKED_LIBRARIES ssp)
 
 # --- Tests: under Wine
 # Every test .exe runs as scripts/wine-run PROGRAM.exe ARGUMENT... (Wine prefix: $PARAMLAB_WINEPREFIX,

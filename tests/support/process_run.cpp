@@ -12,6 +12,7 @@
 #include "deadline.h"
 #include "failure.h"
 #include "proc_state.h"
+#include "wine.h"
 
 namespace paramlab::test {
 namespace {
@@ -179,6 +180,7 @@ RunResult run_redirected(const Command& command, const InputFrom& in, const Outp
   }
   result.status = decode_wait_status(status);
   result.exit_code = result.status.code;
+  if (command.wine) pass_on_heap_reports(result.err);
   return result;
 }
 

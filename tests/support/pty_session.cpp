@@ -19,6 +19,7 @@
 #include "failure.h"
 #include "proc_state.h"
 #include "screen_text.h"
+#include "wine.h"
 
 namespace paramlab::test {
 namespace {
@@ -107,6 +108,7 @@ PtySession::~PtySession() {
   for (const pid_t p : session_members(pid_)) kill(p, SIGKILL);
   if (master_ >= 0) close(master_);
   if (!trace_path_.empty()) unlink(trace_path_.c_str());
+  if (command_.wine) pass_on_heap_reports(output_);
 }
 
 bool PtySession::pump(int timeout_ms) {

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 #include <thread>
 
 #include "deadline.h"
@@ -63,6 +65,17 @@ std::string prefix_arch(const std::string& dir) {
 
 }  // namespace
 
+std::string wine_debug_channels() {
+  const char* asked = std::getenv("PARAMLAB_WINEDEBUG");
+  return asked && *asked ? asked : "-all";
+}
+
+void pass_on_heap_reports(const std::string& text) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(":heap:") != std::string::npos) std::cerr << "wine heap check: " << line << "\n";
+}
+
 WinePrefix::WinePrefix(std::string dir, std::chrono::seconds setup_timeout, int linger_seconds)
     : dir_(std::filesystem::absolute(dir).lexically_normal().string()),
       setup_timeout_(setup_timeout),
@@ -78,7 +91,7 @@ WinePrefix::WinePrefix(std::string dir, std::chrono::seconds setup_timeout, int 
 EnvVars WinePrefix::env() const {
   return {{"WINEPREFIX", dir_},
           {"WINEARCH", arch_},
-          {"WINEDEBUG", "-all"},
+          {"WINEDEBUG", wine_debug_channels()},
           {"DISPLAY", std::nullopt},
           {"WAYLAND_DISPLAY", std::nullopt}};
 }

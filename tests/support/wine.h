@@ -49,6 +49,13 @@ class WinePrefix {
 // configured (PARAMLAB_WINEPREFIX in CMake, by default build/wineprefix).
 std::string wine_prefix_dir();
 
+// Wine's debug channels for every run: $PARAMLAB_WINEDEBUG, else none ("-all").
+std::string wine_debug_channels();
+
+// Writes each line of a Wine run's output that reports on the heap (Wine's heap checks,
+// scripts/wine-heap-checks) to the test process's standard error, where the check finds it.
+void pass_on_heap_reports(const std::string& text);
+
 // One prefix per test process, set up on first use in wine_prefix_dir().
 const WinePrefix& shared_wine_prefix();
 
