@@ -32,12 +32,13 @@ std::atomic<size_t> suspended_count{0};
 std::atomic<unsigned> parked{0};
 
 // Each parked thread's registers where it was stopped, for GetThreadContext; a slot being filled
-// holds -1.
+// holds -1. Zero-filled at compile time: an initialiser run at start-up would write every slot
+// and make its 168 KiB resident in every run.
 struct ParkedThread {
   std::atomic<pid_t> tid;
   CONTEXT context;
 };
-ParkedThread parked_threads[snapshot_size];
+constinit ParkedThread parked_threads[snapshot_size]{};
 
 // A suspended thread waits here for ever, every signal blocked: only the end of the process ends
 // the wait. It runs on the thread's signal stack, so a thread whose stack ran out parks as well.
