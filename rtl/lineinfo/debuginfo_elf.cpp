@@ -9,6 +9,7 @@
 
 #include "debuginfo_elf.h"
 #include "dwarf_lines.h"
+#include "rarely_run.h"
 #include "symbol_name.h"
 
 namespace paramlab {
@@ -52,7 +53,7 @@ class ElfDebugInfo final : public DebugInfo {
   LineSections lines_;
 };
 
-bool ElfDebugInfo::load(const uint8_t* image, size_t length) {
+RARELY_RUN bool ElfDebugInfo::load(const uint8_t* image, size_t length) {
   *this = ElfDebugInfo();
   Elf64_Ehdr eh;
   if (!elf_header(image, length, eh)) return false;
@@ -77,7 +78,7 @@ bool ElfDebugInfo::load(const uint8_t* image, size_t length) {
 
 // The function symbol that holds pc, or the one with the greatest start below it where sizes are
 // not known; code without DWARF (assembly, the C library) is named so too.
-void ElfDebugInfo::function_at(uint64_t pc, ShortString& name) const {
+RARELY_RUN void ElfDebugInfo::function_at(uint64_t pc, ShortString& name) const {
   uint64_t best_start = 0;
   std::string_view best;
   const size_t count = symbols_.size / sizeof(Elf64_Sym);
@@ -95,7 +96,7 @@ void ElfDebugInfo::function_at(uint64_t pc, ShortString& name) const {
   plain_function_name(best, name);
 }
 
-bool ElfDebugInfo::find(uintptr_t address, AddressKind kind, CodeLocation& where) const {
+RARELY_RUN bool ElfDebugInfo::find(uintptr_t address, AddressKind kind, CodeLocation& where) const {
   where = CodeLocation();
   // The byte before a return address lies in the call instruction.
   const uint64_t pc = kind == AddressKind::return_address && address > 0 ? address - 1 : address;
@@ -116,7 +117,7 @@ bool needed_section(std::string_view name, uint32_t type) {
 
 }  // namespace
 
-void fetch_elf_debug_parts(const uint8_t* image, size_t length, const FetchBytes& fetch) {
+RARELY_RUN void fetch_elf_debug_parts(const uint8_t* image, size_t length, const FetchBytes& fetch) {
   Elf64_Ehdr eh;
   if (!inside(0, sizeof eh, length)) return;
   fetch(0, sizeof eh);
@@ -134,7 +135,7 @@ void fetch_elf_debug_parts(const uint8_t* image, size_t length, const FetchBytes
   }
 }
 
-const DebugInfo* open_elf_debug_info(const uint8_t* bytes, size_t length) {
+RARELY_RUN const DebugInfo* open_elf_debug_info(const uint8_t* bytes, size_t length) {
   if (!opened.load(bytes, length)) return nullptr;
   return &opened;
 }

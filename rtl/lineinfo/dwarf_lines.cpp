@@ -3,6 +3,8 @@
 // allocates: a report after a fault reads the tables while the heap may be in any state.
 #include "dwarf_lines.h"
 
+#include "rarely_run.h"
+
 namespace paramlab {
 
 namespace {
@@ -110,7 +112,7 @@ bool read_entries(const LineSections& s, Cursor& c, unsigned offset_size, uint64
 // The names of a table before version 5, at c: each a string, the list ended by an empty one;
 // files carry three numbers after theirs. Counts them; with wanted set, fills it with the entry
 // at index (they count from 1).
-bool read_names(Cursor& c, bool files, uint64_t& count, uint64_t index = 0, FileEntry* wanted = nullptr) {
+RARELY_RUN bool read_names(Cursor& c, bool files, uint64_t& count, uint64_t index = 0, FileEntry* wanted = nullptr) {
   count = 0;
   for (std::string_view name = c.cstr(); !name.empty(); name = c.cstr()) {
     FileEntry e{name, 0};
@@ -128,7 +130,7 @@ bool read_names(Cursor& c, bool files, uint64_t& count, uint64_t index = 0, File
   return c.ok() && !wanted;
 }
 
-bool read_header(const LineSections& s, Cursor& unit, unsigned offset_size, LineProgram& lp) {
+RARELY_RUN bool read_header(const LineSections& s, Cursor& unit, unsigned offset_size, LineProgram& lp) {
   lp.version = unit.u16();
   if (lp.version < 2 || lp.version > 5) return false;
   if (lp.version >= 5) {
@@ -166,7 +168,7 @@ bool read_header(const LineSections& s, Cursor& unit, unsigned offset_size, Line
 }
 
 // Entry index of the program's file table; false when there is none.
-bool file_entry(const LineSections& s, const LineProgram& lp, uint64_t index, FileEntry& e) {
+RARELY_RUN bool file_entry(const LineSections& s, const LineProgram& lp, uint64_t index, FileEntry& e) {
   if (index >= lp.file_count) {
     index -= lp.file_count;
     if (index >= lp.defined_count) return false;
@@ -180,7 +182,7 @@ bool file_entry(const LineSections& s, const LineProgram& lp, uint64_t index, Fi
 }
 
 // Entry index of the program's directory table, empty when there is none.
-std::string_view directory_entry(const LineSections& s, const LineProgram& lp, uint64_t index) {
+RARELY_RUN std::string_view directory_entry(const LineSections& s, const LineProgram& lp, uint64_t index) {
   Cursor c = lp.directories;
   uint64_t count = 0;
   FileEntry e;
@@ -274,7 +276,7 @@ bool is_absolute(std::string_view path) {
 
 // The file's name with the directory it was recorded with; the compilation directory (entry 0) is
 // left out, since it names the build directory, which differs from build to build.
-void source_name(const LineSections& s, const LineProgram& lp, uint64_t file, ShortString& name) {
+RARELY_RUN void source_name(const LineSections& s, const LineProgram& lp, uint64_t file, ShortString& name) {
   name = ShortString();
   FileEntry f;
   if (!file_entry(s, lp, file, f)) return;
@@ -311,7 +313,7 @@ bool for_each_unit(const LineSections& s, Each&& each) {
 
 }  // namespace
 
-bool readable_line_tables(const LineSections& s) {
+RARELY_RUN bool readable_line_tables(const LineSections& s) {
   size_t rows = 0;
   bool ok = for_each_unit(s, [&](LineProgram& lp) {
     if (!run_program(lp, [&](const Row&, const Row&) { return ++rows, false; })) return -1;
@@ -320,7 +322,7 @@ bool readable_line_tables(const LineSections& s) {
   return ok && rows > 0;
 }
 
-bool find_line(const LineSections& s, uint64_t pc, ShortString& source, int32_t& line) {
+RARELY_RUN bool find_line(const LineSections& s, uint64_t pc, ShortString& source, int32_t& line) {
   source = ShortString();
   line = 0;
   bool hit_any = false;

@@ -8,6 +8,7 @@
 #include "filerec.h"
 #include "lineinfo_format.h"
 #include "osapi.h"
+#include "rarely_run.h"
 #include "sysfile/sysfile.h"
 #include "system/cleanup.h"
 #include "system/report.h"
@@ -39,7 +40,7 @@ void release_copy() {
 }
 
 // A copy of size bytes, zeroed; null when none can be had.
-uint8_t* copy_of_size(size_t size) {
+RARELY_RUN uint8_t* copy_of_size(size_t size) {
   if (EXECUTABLE_COPY && COPY_SIZE == size) return EXECUTABLE_COPY;
   release_copy();
   EXECUTABLE_COPY = static_cast<uint8_t*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
@@ -91,7 +92,7 @@ bool open_executable() {
 // Reads the executable's line information, opening it unless it was opened at start. A failed
 // open, or an executable without line information, gives false; a failed read after the open is a
 // run-time error.
-bool OPEN_LINEINFO() {
+RARELY_RUN bool OPEN_LINEINFO() {
   // With a result code pending, no file operation would run: the attempt ends as a failed open.
   if (INOUTRES() != 0) return false;
   // One left open by an attempt that a run-time error cut short is opened again, unless it is the
@@ -141,7 +142,7 @@ void LINEINFO_finalize() {
   release_copy();
 }
 
-bool GETLINEINFO(uintptr_t ADDR, ShortString& FUNC, ShortString& SOURCE, int32_t& LINE) {
+RARELY_RUN bool GETLINEINFO(uintptr_t ADDR, ShortString& FUNC, ShortString& SOURCE, int32_t& LINE) {
   FUNC = ShortString();
   SOURCE = ShortString();
   LINE = 0;
@@ -159,7 +160,7 @@ bool GETLINEINFO(uintptr_t ADDR, ShortString& FUNC, ShortString& SOURCE, int32_t
   return true;
 }
 
-ShortString STABBACKTRACESTR(void* ADDR) {
+RARELY_RUN ShortString STABBACKTRACESTR(void* ADDR) {
   // A look-up that fails inside itself must not come back here: the plain form stands in meanwhile.
   TBACKTRACESTRFUNC saved = BACKTRACESTRFUNC;
   BACKTRACESTRFUNC = SYSBACKTRACESTR;

@@ -1,10 +1,11 @@
 // The report line that the line-information back trace writes for one code address.
 #include "lineinfo_format.h"
+#include "rarely_run.h"
 #include "system/report.h"
 
 namespace paramlab {
 
-ShortString FORMAT_LINEINFO(void* ADDR, const ShortString& FUNC, const ShortString& SOURCE, int32_t LINE) {
+RARELY_RUN ShortString FORMAT_LINEINFO(void* ADDR, const ShortString& FUNC, const ShortString& SOURCE, int32_t LINE) {
   ShortString s = SYSBACKTRACESTR(ADDR);
   if (FUNC.LEN > 0) {
     s.append("  ", 2);

@@ -5,6 +5,8 @@
 
 #include "symbol_name.h"
 
+#include "rarely_run.h"
+
 namespace paramlab {
 
 namespace {
@@ -100,7 +102,7 @@ class Demangler {
     return true;
   }
 
-  bool nested_name(Text& own) {
+  RARELY_RUN bool nested_name(Text& own) {
     ++p_;
     while (peek() == 'r' || peek() == 'V' || peek() == 'K') ++p_;
     if (peek() == 'R' || peek() == 'O') ++p_;
@@ -130,7 +132,7 @@ class Demangler {
 
   // Z <encoding of the enclosing function> E <entity>: the entity's own name; what encloses it
   // (and the types of its parameters) is skipped.
-  bool local_name(Text& own) {
+  RARELY_RUN bool local_name(Text& own) {
     ++p_;
     Text enclosing;
     if (!name(enclosing)) return false;
@@ -157,7 +159,7 @@ class Demangler {
     return name(own);
   }
 
-  bool substitution(Text& t) {
+  RARELY_RUN bool substitution(Text& t) {
     static const struct {
       const char* code;
       const char* text;
@@ -179,7 +181,7 @@ class Demangler {
   }
 
   // A source name, a constructor or destructor (named after its class), an operator, a lambda.
-  bool unqualified_name(Text& t, std::string_view enclosing_class) {
+  RARELY_RUN bool unqualified_name(Text& t, std::string_view enclosing_class) {
     std::string_view id;
     if (digit(peek())) {
       if (!source_name(id)) return false;
@@ -223,7 +225,7 @@ class Demangler {
     return angle == std::string_view::npos ? enclosing : enclosing.substr(0, angle);
   }
 
-  bool operator_name(Text& t) {
+  RARELY_RUN bool operator_name(Text& t) {
     static const struct {
       const char code[3];
       const char* text;
@@ -276,7 +278,7 @@ class Demangler {
     return true;
   }
 
-  bool template_arg(Text& t, int depth) {
+  RARELY_RUN bool template_arg(Text& t, int depth) {
     if (eat("L")) {  // a literal: its type, then its value
       Text ignored;
       if (peek() == 'b') {
@@ -295,7 +297,7 @@ class Demangler {
     return type(t, depth);
   }
 
-  bool type(Text& t, int depth) {
+  RARELY_RUN bool type(Text& t, int depth) {
     if (depth > DEMANGLE_DEPTH) return false;
     static const struct {
       char code;
@@ -344,7 +346,7 @@ class Demangler {
   }
 
   // N <prefix> E as a type: every component, joined with "::".
-  bool qualified_type(Text& t, int depth) {
+  RARELY_RUN bool qualified_type(Text& t, int depth) {
     ++p_;
     while (peek() == 'r' || peek() == 'V' || peek() == 'K') ++p_;
     bool first = true;
@@ -373,7 +375,7 @@ class Demangler {
 
 }  // namespace
 
-void plain_function_name(std::string_view symbol, ShortString& plain) {
+RARELY_RUN void plain_function_name(std::string_view symbol, ShortString& plain) {
   plain = ShortString();
   if (symbol.empty()) return;
   Text own;
