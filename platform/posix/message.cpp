@@ -276,9 +276,11 @@ Delivery deliver(int directory, uint32_t handle, const uint32_t (&words)[6], int
   return Delivery::answered;
 }
 
-// A parameter as its 32-bit word; false when it has no 32-bit form.
+// A parameter as its 32-bit word; false when it has no 32-bit form. Compared as 64-bit numbers:
+// where a pointer has 32 bits, UINT32_MAX as an intptr_t is -1, and every value has the form.
 bool word_of(intptr_t value, uint32_t& word) {
-  if (value < INT32_MIN || value > static_cast<intptr_t>(UINT32_MAX)) return false;
+  const int64_t wide = value;
+  if (wide < INT32_MIN || wide > int64_t{UINT32_MAX}) return false;
   word = static_cast<uint32_t>(value);
   return true;
 }
