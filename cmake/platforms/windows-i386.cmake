@@ -74,7 +74,8 @@ set(PARAMLAB_E2E_SUITE_ENVIRONMENTS "Handoff=PARAMLAB_WINEPREFIX=${CMAKE_BINARY_
 # is still starting, and test the system slot's thread block. The error box's child program has a
 # hook that reads its message boxes; the selection's children have Unicode layer libraries of the
 # tests' own.
-set(PARAMLAB_RTL_TESTS_SOURCES tests/unit/main_windows.cpp tests/unit/thread_block_windows_test.cpp)
+set(PARAMLAB_RTL_TESTS_SOURCES tests/unit/main_windows.cpp tests/unit/thread_block_windows_test.cpp
+  tests/unit/number_best_fit_windows_test.cpp)
 set(PARAMLAB_RTL_TESTS_GTEST GTest::gtest)
 set(PARAMLAB_CHILD_SOURCES_child_errorbox tests/children/errorbox_hook_windows.cpp)
 set(PARAMLAB_CHILD_PARTS tests/children/unicows_windows.cmake)

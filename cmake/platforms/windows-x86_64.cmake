@@ -57,6 +57,9 @@ endforeach()
 set(PARAMLAB_BODY_OPTIONS "")
 set(PARAMLAB_BODY_DYNAMIC_LINK_OPTIONS "")
 set(PARAMLAB_STATIC_DEFAULT ALWAYS)
+# The trap-checked build (PARAMLAB_TRAP_CHECKS): the stack's canaries and the checked string
+# functions come from the compiler's libssp.
+set(PARAMLAB_CHECKED_LIBRARIES ssp)
 
 # --- Tests: under Wine
 # Every test .exe runs as scripts/wine-run PROGRAM.exe ARGUMENT... in a 64-bit prefix (Wine prefix: $PARAMLAB_WINEPREFIX,
@@ -84,7 +87,8 @@ set(PARAMLAB_E2E_SUITE_ENVIRONMENTS "Handoff=PARAMLAB_WINEPREFIX=${CMAKE_BINARY_
 # is still starting, and test the system slot's thread block. The error box's child program has a
 # hook that reads its message boxes; the selection's children have Unicode layer libraries of the
 # tests' own.
-set(PARAMLAB_RTL_TESTS_SOURCES tests/unit/main_windows.cpp tests/unit/thread_block_windows_test.cpp)
+set(PARAMLAB_RTL_TESTS_SOURCES tests/unit/main_windows.cpp tests/unit/thread_block_windows_test.cpp
+  tests/unit/number_best_fit_windows_test.cpp)
 set(PARAMLAB_RTL_TESTS_GTEST GTest::gtest)
 set(PARAMLAB_CHILD_SOURCES_child_errorbox tests/children/errorbox_hook_windows.cpp)
 # The child that walks its frames while other threads hold the loader's and the heap's locks.
