@@ -34,7 +34,9 @@ struct ThreadVars {
 
 namespace paramlab {
 
-inline uint16_t& INOUTRES() { return thread_vars().INOUTRES; }
+// Inline even in a program body built without inlining: every io_check of the body reads it, and
+// the check then stays the body's own load and test instead of a call at each statement.
+[[gnu::always_inline]] inline uint16_t& INOUTRES() { return thread_vars().INOUTRES; }
 inline int32_t& ERRNO() { return thread_vars().ERRNO; }
 inline uintptr_t& STACKTOP() { return thread_vars().STACKTOP; }
 inline uintptr_t& STACKLENGTH() { return thread_vars().STACKLENGTH; }
