@@ -1,8 +1,11 @@
 // ASCII runs: the text that every supported code page and the UTF-8 form map to themselves.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
+#include "arch/vector_units.h"
 #include "widestr.h"
 
 namespace paramlab {
@@ -54,13 +57,31 @@ inline bool narrow_ascii(const char16_t* __restrict units, int32_t count, uint8_
 
 // Copies count bytes to units; true when they were all ASCII, so that the units are their wide form.
 inline bool widen_ascii(const uint8_t* __restrict bytes, int32_t count, char16_t* __restrict units) {
-  uint8_t seen = 0;
   int32_t i = 0;
-  for (; i + ASCII_BLOCK <= count; i += ASCII_BLOCK)
-    for (int32_t k = 0; k < ASCII_BLOCK; ++k) {
-      seen |= bytes[i + k];
-      units[i + k] = bytes[i + k];
+  uint8_t seen = 0;
+  if constexpr (VECTOR_UNITS) {
+    for (; i + ASCII_BLOCK <= count; i += ASCII_BLOCK)
+      for (int32_t k = 0; k < ASCII_BLOCK; ++k) {
+        seen |= bytes[i + k];
+        units[i + k] = bytes[i + k];
+      }
+  } else {
+    // Without vector instructions those blocks go a byte at a time; four bytes go at once in a
+    // machine word instead: one load and one mark for the four, two stores of two units each.
+    static_assert(std::endian::native == std::endian::little);
+    uint32_t seen_words = 0;
+    const int32_t whole_words = count & ~3;
+    for (; i < whole_words; i += 4) {
+      uint32_t word;
+      std::memcpy(&word, bytes + i, sizeof word);
+      seen_words |= word;
+      const uint32_t first = (word & 0xFFu) | (word & 0xFF00u) << 8;
+      const uint32_t second = (word >> 16 & 0xFFu) | (word >> 8 & 0xFF0000u);
+      std::memcpy(units + i, &first, sizeof first);
+      std::memcpy(units + i + 2, &second, sizeof second);
     }
+    if ((seen_words & 0x80808080u) != 0) seen = 0x80;
+  }
   for (; i < count; ++i) {
     seen |= bytes[i];
     units[i] = bytes[i];

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rtl_env.h"
+#include "unicode/ascii.h"
 
 namespace paramlab {
 namespace {
@@ -178,6 +179,31 @@ TEST(Utf8, AsciiBlocksThatEndTheTextStayInside) {
     std::vector<uint8_t> back(size);
     EXPECT_EQ(UNICODETOUTF8(back.data(), static_cast<uint32_t>(size), units.data(), static_cast<uint32_t>(size)), size);
     EXPECT_EQ(back, bytes);
+  }
+}
+
+}  // namespace
+}  // namespace paramlab
+
+namespace paramlab {
+namespace {
+
+// The widening of a read's bytes, which goes in words or blocks and finishes one by one: every
+// length around those sizes, with a byte beyond ASCII at each place or nowhere, gives the bytes as
+// units, writes nothing past them and answers whether they were all ASCII.
+TEST(Utf8, WideningGivesEveryByteAndFindsOneBeyondAsciiAnywhere) {
+  for (int32_t count = 0; count <= 40; ++count) {
+    for (int32_t beyond = -1; beyond < count; ++beyond) {
+      std::vector<uint8_t> in(static_cast<size_t>(count));
+      for (int32_t k = 0; k < count; ++k) in[static_cast<size_t>(k)] = static_cast<uint8_t>(k % 2 ? 0x7F - k : 0x20 + k);
+      if (beyond >= 0) in[static_cast<size_t>(beyond)] = static_cast<uint8_t>(0x80 + 17 * beyond % 128);
+      std::vector<char16_t> out(static_cast<size_t>(count) + 4, u'\uFFFF');
+      const bool ascii = widen_ascii(in.data(), count, out.data());
+      EXPECT_EQ(ascii, beyond < 0) << count << " bytes, beyond ASCII at " << beyond;
+      for (int32_t k = 0; k < count; ++k)
+        ASSERT_EQ(out[static_cast<size_t>(k)], in[static_cast<size_t>(k)]) << count << " bytes, unit " << k;
+      for (size_t k = static_cast<size_t>(count); k < out.size(); ++k) ASSERT_EQ(out[k], u'\uFFFF') << count << " bytes";
+    }
   }
 }
 
