@@ -4,41 +4,14 @@
 #include <cstring>
 
 #include "arch/fault_callers.h"
+#include "arch/exit_stack_windows.h"
 #include "error_numbers.h"
 
 namespace paramlab {
 
 namespace {
 
-// Where the exit after a stack overflow runs, its exit procedures and report: the stack that ran
-// out has no room left. 8 MiB committed when the first overflow comes; below it a guard page,
-// whose first touch raises an exception, and below that room for the system to raise it in
-// (an exception is raised on the faulting thread's own stack), above one page never committed.
-// The static spare stack where it cannot be had, and after the exit stack ran out in turn (its
-// frames then stay for the report).
-alignas(16) char spare_stack[512 * 1024];
-constexpr size_t EXIT_STACK_SIZE = size_t{8} << 20;
-constexpr size_t EXIT_STACK_GUARD = 64 * 1024;
-char* exit_stack = nullptr;  // its lowest committed byte
-bool on_exit_stack = false;  // a thread was moved there
-
-char* exit_stack_top() {
-  if (!exit_stack) {
-    auto* region = static_cast<char*>(
-        VirtualAlloc(nullptr, EXIT_STACK_GUARD + EXIT_STACK_SIZE, MEM_RESERVE, PAGE_NOACCESS));
-    constexpr size_t page = 4096;
-    if (region && VirtualAlloc(region + page, EXIT_STACK_GUARD - 2 * page, MEM_COMMIT, PAGE_READWRITE) &&
-        VirtualAlloc(region + EXIT_STACK_GUARD - page, page, MEM_COMMIT, PAGE_READWRITE | PAGE_GUARD) &&
-        VirtualAlloc(region + EXIT_STACK_GUARD, EXIT_STACK_SIZE, MEM_COMMIT, PAGE_READWRITE))
-      exit_stack = region + EXIT_STACK_GUARD;
-  }
-  return exit_stack ? exit_stack + EXIT_STACK_SIZE : nullptr;
-}
-
-bool inside(uintptr_t p, const char* base, size_t size) {
-  const auto b = reinterpret_cast<uintptr_t>(base);
-  return base && p >= b && p - b < size;
-}
+using namespace fault_stacks;
 
 // The target of the direct call (0xE8 and a 32-bit displacement) that ends right before address.
 bool direct_call_target(uintptr_t address, uintptr_t& target) {
@@ -56,14 +29,6 @@ bool on_own_stack(uintptr_t esp) {
   asm("movl %%fs:4, %0" : "=r"(top));
   asm("movl %%fs:0xE0C, %0" : "=r"(bottom));
   return esp >= bottom && esp <= top;
-}
-
-// Whether esp lies near the bottom of the exit stack, where a thread was moved, or in the region
-// below it: the exit stack ran out. (A large frame probes each page in order, so it meets the
-// guard page too.)
-bool ran_off_exit_stack(uintptr_t esp) {
-  const auto base = reinterpret_cast<uintptr_t>(exit_stack);
-  return on_exit_stack && esp < base + 4096 && esp >= base - EXIT_STACK_GUARD;
 }
 
 }  // namespace

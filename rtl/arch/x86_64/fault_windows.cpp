@@ -3,40 +3,14 @@
 // thread goes on with.
 #include "arch/fault_callers.h"
 #include "arch/x86_64/frames_windows.h"
+#include "arch/exit_stack_windows.h"
 #include "error_numbers.h"
 
 namespace paramlab {
 
 namespace {
 
-// Where the exit after a stack overflow runs, its exit procedures and report: the stack that ran
-// out has no room left. 8 MiB committed when the first overflow comes; below it a guard page,
-// whose first touch raises an exception, and below that room for the system to raise it in
-// (an exception is raised on the faulting thread's own stack), above one page never committed.
-// The static spare stack where it cannot be had, and after the exit stack ran out in turn.
-alignas(16) char spare_stack[512 * 1024];
-constexpr size_t EXIT_STACK_SIZE = size_t{8} << 20;
-constexpr size_t EXIT_STACK_GUARD = 64 * 1024;
-char* exit_stack = nullptr;  // its lowest committed byte
-bool on_exit_stack = false;  // a thread was moved there
-
-char* exit_stack_top() {
-  if (!exit_stack) {
-    auto* region = static_cast<char*>(
-        VirtualAlloc(nullptr, EXIT_STACK_GUARD + EXIT_STACK_SIZE, MEM_RESERVE, PAGE_NOACCESS));
-    constexpr size_t page = 4096;
-    if (region && VirtualAlloc(region + page, EXIT_STACK_GUARD - 2 * page, MEM_COMMIT, PAGE_READWRITE) &&
-        VirtualAlloc(region + EXIT_STACK_GUARD - page, page, MEM_COMMIT, PAGE_READWRITE | PAGE_GUARD) &&
-        VirtualAlloc(region + EXIT_STACK_GUARD, EXIT_STACK_SIZE, MEM_COMMIT, PAGE_READWRITE))
-      exit_stack = region + EXIT_STACK_GUARD;
-  }
-  return exit_stack ? exit_stack + EXIT_STACK_SIZE : nullptr;
-}
-
-bool inside(uintptr_t p, const char* base, size_t size) {
-  const auto b = reinterpret_cast<uintptr_t>(base);
-  return base && p >= b && p - b < size;
-}
+using namespace fault_stacks;
 
 // The thread's own stack as its thread block records it: the bottom of its reservation (0x1478)
 // and its top (8).
@@ -44,11 +18,6 @@ bool on_own_stack(uintptr_t rsp, uintptr_t& bottom, uintptr_t& top) {
   asm("movq %%gs:8, %0" : "=r"(top));
   asm("movq %%gs:0x1478, %0" : "=r"(bottom));
   return rsp >= bottom && rsp <= top;
-}
-
-bool ran_off_exit_stack(uintptr_t rsp) {
-  const auto base = reinterpret_cast<uintptr_t>(exit_stack);
-  return on_exit_stack && rsp < base + 4096 && rsp >= base - EXIT_STACK_GUARD;
 }
 
 // The frames of the fault: the walk from a copy of its context over the stack it ran on, so that
