@@ -1,7 +1,7 @@
-// Debug information of an ELF image in memory: the symbol table names the functions, the DWARF
-// line table gives their source files and lines. Both are read by bounded readers of our own that
-// allocate nothing and recurse nowhere: a report after any fault may use them, and no damaged or
-// deeply nested debug information can make them run long or deep.
+// Debug information of an ELF image in memory, of the 64-bit class or of 32-bit i386: the symbol
+// table names the functions, the DWARF line table gives their source files and lines. Both are read by bounded readers
+// of our own that allocate nothing and recurse nowhere: a report after any fault may use them, and no damaged or deeply
+// nested debug information can make them run long or deep.
 #include <elf.h>
 
 #include <cstring>
@@ -19,26 +19,90 @@ namespace {
 // Whether a range of `count` bytes at `offset` lies inside an image of `length` bytes.
 bool inside(uint64_t offset, uint64_t count, size_t length) { return offset <= length && count <= length - offset; }
 
-// The image's ELF header, when it is one of a 64-bit little-endian image with a section table
-// that lies inside it.
-bool elf_header(const uint8_t* image, size_t length, Elf64_Ehdr& eh) {
-  if (!image || !inside(0, sizeof eh, length)) return false;
-  std::memcpy(&eh, image, sizeof eh);
-  return std::memcmp(eh.e_ident, ELFMAG, SELFMAG) == 0 && eh.e_ident[EI_CLASS] == ELFCLASS64 &&
-         eh.e_ident[EI_DATA] == ELFDATA2LSB && eh.e_shentsize == sizeof(Elf64_Shdr) && eh.e_shnum != 0 &&
-         eh.e_shstrndx < eh.e_shnum && inside(eh.e_shoff, uint64_t{eh.e_shnum} * sizeof(Elf64_Shdr), length);
+// What the reader takes of an ELF header, a section header and a symbol, of either class: the
+// 32-bit class has narrower fields and another order, so each is read by its class and widened.
+struct FileHeader {
+  bool wide = false;  // the 64-bit class
+  uint64_t shoff = 0;
+  unsigned shnum = 0, shstrndx = 0;
+};
+
+struct SectionHeader {
+  uint32_t name = 0, type = 0, link = 0;
+  uint64_t offset = 0, size = 0, entsize = 0;
+};
+
+struct Symbol {
+  uint32_t name = 0;
+  uint64_t value = 0, size = 0;
+  unsigned char info = 0;
+  uint16_t shndx = 0;
+};
+
+size_t section_header_size(bool wide) { return wide ? sizeof(Elf64_Shdr) : sizeof(Elf32_Shdr); }
+size_t symbol_size(bool wide) { return wide ? sizeof(Elf64_Sym) : sizeof(Elf32_Sym); }
+
+// The image's ELF header, when it is one of a little-endian image with a section table that lies
+// inside it. Of the 32-bit class only i386 images are read: other 32-bit processors mark their code
+// addresses in ways this reader does not know (an instruction set in the low bit, say), and would
+// be named wrongly rather than not at all. Images of the 64-bit class are those of this system's
+// 64-bit processors, whose symbols and line tables all read alike.
+bool elf_header(const uint8_t* image, size_t length, FileHeader& h) {
+  h = FileHeader();
+  if (!image || !inside(0, EI_NIDENT, length)) return false;
+  if (std::memcmp(image, ELFMAG, SELFMAG) != 0 || image[EI_DATA] != ELFDATA2LSB) return false;
+  unsigned shentsize = 0;
+  if (image[EI_CLASS] == ELFCLASS64) {
+    Elf64_Ehdr eh;
+    if (!inside(0, sizeof eh, length)) return false;
+    std::memcpy(&eh, image, sizeof eh);
+    h = {true, eh.e_shoff, eh.e_shnum, eh.e_shstrndx};
+    shentsize = eh.e_shentsize;
+  } else if (image[EI_CLASS] == ELFCLASS32) {
+    Elf32_Ehdr eh;
+    if (!inside(0, sizeof eh, length)) return false;
+    std::memcpy(&eh, image, sizeof eh);
+    if (eh.e_machine != EM_386) return false;
+    h = {false, eh.e_shoff, eh.e_shnum, eh.e_shstrndx};
+    shentsize = eh.e_shentsize;
+  } else {
+    return false;
+  }
+  const size_t entry = section_header_size(h.wide);
+  return shentsize == entry && h.shnum != 0 && h.shstrndx < h.shnum &&
+         inside(h.shoff, uint64_t{h.shnum} * entry, length);
 }
 
-Elf64_Shdr section_header(const uint8_t* image, const Elf64_Ehdr& eh, unsigned i) {
-  Elf64_Shdr sh;
-  std::memcpy(&sh, image + eh.e_shoff + uint64_t{i} * sizeof(Elf64_Shdr), sizeof sh);
-  return sh;
+// Section header i of an image whose header elf_header accepted.
+SectionHeader section_header(const uint8_t* image, const FileHeader& h, unsigned i) {
+  const uint8_t* at = image + h.shoff + uint64_t{i} * section_header_size(h.wide);
+  if (h.wide) {
+    Elf64_Shdr sh;
+    std::memcpy(&sh, at, sizeof sh);
+    return {sh.sh_name, sh.sh_type, sh.sh_link, sh.sh_offset, sh.sh_size, sh.sh_entsize};
+  }
+  Elf32_Shdr sh;
+  std::memcpy(&sh, at, sizeof sh);
+  return {sh.sh_name, sh.sh_type, sh.sh_link, sh.sh_offset, sh.sh_size, sh.sh_entsize};
+}
+
+// Symbol i of a symbol table of the class given, which holds it.
+Symbol symbol(Bytes table, bool wide, size_t i) {
+  const uint8_t* at = table.data + i * symbol_size(wide);
+  if (wide) {
+    Elf64_Sym sym;
+    std::memcpy(&sym, at, sizeof sym);
+    return {sym.st_name, sym.st_value, sym.st_size, sym.st_info, sym.st_shndx};
+  }
+  Elf32_Sym sym;
+  std::memcpy(&sym, at, sizeof sym);
+  return {sym.st_name, sym.st_value, sym.st_size, sym.st_info, sym.st_shndx};
 }
 
 // The bytes of a section, or none where they do not lie inside the image (or take no room in it).
-Bytes contents(const uint8_t* image, size_t length, const Elf64_Shdr& sh) {
-  if (sh.sh_type == SHT_NOBITS || !inside(sh.sh_offset, sh.sh_size, length)) return {};
-  return {image + sh.sh_offset, static_cast<size_t>(sh.sh_size)};
+Bytes contents(const uint8_t* image, size_t length, const SectionHeader& sh) {
+  if (sh.type == SHT_NOBITS || !inside(sh.offset, sh.size, length)) return {};
+  return {image + sh.offset, static_cast<size_t>(sh.size)};
 }
 
 class ElfDebugInfo final : public DebugInfo {
@@ -49,24 +113,25 @@ class ElfDebugInfo final : public DebugInfo {
  private:
   void function_at(uint64_t pc, ShortString& name) const;
 
+  bool wide_ = false;  // the symbols are of the 64-bit class
   Bytes symbols_, names_;
   LineSections lines_;
 };
 
 RARELY_RUN bool ElfDebugInfo::load(const uint8_t* image, size_t length) {
   *this = ElfDebugInfo();
-  Elf64_Ehdr eh;
-  if (!elf_header(image, length, eh)) return false;
-  const Elf64_Shdr strings = section_header(image, eh, eh.e_shstrndx);
-  const Bytes section_names = contents(image, length, strings);
-  for (unsigned i = 1; i < eh.e_shnum; ++i) {
-    const Elf64_Shdr sh = section_header(image, eh, i);
-    if (sh.sh_type == SHT_SYMTAB && sh.sh_entsize == sizeof(Elf64_Sym) && sh.sh_link < eh.e_shnum) {
+  FileHeader h;
+  if (!elf_header(image, length, h)) return false;
+  wide_ = h.wide;
+  const Bytes section_names = contents(image, length, section_header(image, h, h.shstrndx));
+  for (unsigned i = 1; i < h.shnum; ++i) {
+    const SectionHeader sh = section_header(image, h, i);
+    if (sh.type == SHT_SYMTAB && sh.entsize == symbol_size(h.wide) && sh.link < h.shnum) {
       symbols_ = contents(image, length, sh);
-      names_ = contents(image, length, section_header(image, eh, sh.sh_link));
+      names_ = contents(image, length, section_header(image, h, sh.link));
       continue;
     }
-    const std::string_view name = string_at(section_names, sh.sh_name);
+    const std::string_view name = string_at(section_names, sh.name);
     if (name == ".debug_line") lines_.line = contents(image, length, sh);
     else if (name == ".debug_line_str") lines_.line_str = contents(image, length, sh);
     else if (name == ".debug_str") lines_.str = contents(image, length, sh);
@@ -81,17 +146,17 @@ RARELY_RUN bool ElfDebugInfo::load(const uint8_t* image, size_t length) {
 RARELY_RUN void ElfDebugInfo::function_at(uint64_t pc, ShortString& name) const {
   uint64_t best_start = 0;
   std::string_view best;
-  const size_t count = symbols_.size / sizeof(Elf64_Sym);
+  const size_t count = symbols_.size / symbol_size(wide_);
   for (size_t i = 1; i < count; ++i) {
-    Elf64_Sym sym;
-    std::memcpy(&sym, symbols_.data + i * sizeof sym, sizeof sym);
-    if (ELF64_ST_TYPE(sym.st_info) != STT_FUNC || sym.st_shndx == SHN_UNDEF) continue;
-    if (sym.st_value > pc || (sym.st_size != 0 && pc - sym.st_value >= sym.st_size)) continue;
-    if (!best.empty() && sym.st_value <= best_start) continue;
-    const std::string_view symbol = string_at(names_, sym.st_name);
-    if (symbol.empty()) continue;
-    best = symbol;
-    best_start = sym.st_value;
+    const Symbol sym = symbol(symbols_, wide_, i);
+    // The type lies in the low four bits of the information byte in both classes.
+    if (ELF64_ST_TYPE(sym.info) != STT_FUNC || sym.shndx == SHN_UNDEF) continue;
+    if (sym.value > pc || (sym.size != 0 && pc - sym.value >= sym.size)) continue;
+    if (!best.empty() && sym.value <= best_start) continue;
+    const std::string_view symbol_name = string_at(names_, sym.name);
+    if (symbol_name.empty()) continue;
+    best = symbol_name;
+    best_start = sym.value;
   }
   plain_function_name(best, name);
 }
@@ -118,20 +183,21 @@ bool needed_section(std::string_view name, uint32_t type) {
 }  // namespace
 
 RARELY_RUN void fetch_elf_debug_parts(const uint8_t* image, size_t length, const FetchBytes& fetch) {
-  Elf64_Ehdr eh;
-  if (!inside(0, sizeof eh, length)) return;
-  fetch(0, sizeof eh);
-  if (!elf_header(image, length, eh)) return;
-  fetch(eh.e_shoff, uint64_t{eh.e_shnum} * sizeof(Elf64_Shdr));
-  const Elf64_Shdr names = section_header(image, eh, eh.e_shstrndx);
-  if (names.sh_type != SHT_STRTAB || !inside(names.sh_offset, names.sh_size, length)) return;
-  fetch(names.sh_offset, names.sh_size);
+  // The header of either class lies in the first bytes (the 64-bit one is the longer).
+  if (!image || length < EI_NIDENT) return;
+  fetch(0, length < sizeof(Elf64_Ehdr) ? length : sizeof(Elf64_Ehdr));
+  FileHeader h;
+  if (!elf_header(image, length, h)) return;
+  fetch(h.shoff, uint64_t{h.shnum} * section_header_size(h.wide));
+  const SectionHeader names = section_header(image, h, h.shstrndx);
+  if (names.type != SHT_STRTAB || !inside(names.offset, names.size, length)) return;
+  fetch(names.offset, names.size);
   const Bytes strings = contents(image, length, names);
-  for (unsigned i = 1; i < eh.e_shnum; ++i) {
-    const Elf64_Shdr sh = section_header(image, eh, i);
-    if (i == eh.e_shstrndx || sh.sh_type == SHT_NOBITS) continue;
-    if (needed_section(string_at(strings, sh.sh_name), sh.sh_type) && inside(sh.sh_offset, sh.sh_size, length))
-      fetch(sh.sh_offset, sh.sh_size);
+  for (unsigned i = 1; i < h.shnum; ++i) {
+    const SectionHeader sh = section_header(image, h, i);
+    if (i == h.shstrndx || sh.type == SHT_NOBITS) continue;
+    if (needed_section(string_at(strings, sh.name), sh.type) && inside(sh.offset, sh.size, length))
+      fetch(sh.offset, sh.size);
   }
 }
 

@@ -1,4 +1,4 @@
-// The reader of an ELF image's debug information: the DWARF line table and the ELF symbol table, allocating nothing.
+// The reader of an ELF image's debug information (64-bit, or 32-bit i386): the DWARF line table and the ELF symbol table, allocating nothing.
 #pragma once
 
 #include <cstddef>

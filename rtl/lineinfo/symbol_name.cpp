@@ -97,6 +97,7 @@ class Demangler {
     if (peek() == 'N') return nested_name(own);
     if (peek() == 'Z') return local_name(own);
     eat("St");
+    eat("L");  // internal linkage: a function of its own file (static)
     if (!unqualified_name(own, {})) return false;
     if (peek() == 'I') return template_args(own, 0);
     return true;

@@ -1,4 +1,4 @@
-// Fuzz target: the line-information readers (DWARF in ELF, DWARF and COFF symbols in PE) over
+// Fuzz target: the line-information readers (DWARF in ELF of both classes, DWARF and COFF symbols in PE) over
 // damaged executables: no read outside the bytes, every fetched range inside the image, no hang.
 #include <cstdio>
 #include <cstdlib>
@@ -33,9 +33,11 @@ void look_up(const DebugInfo* info) {
   const uintptr_t probes[] = {0, 1, 0x400000, UINTPTR_MAX, UINTPTR_MAX - 1};
   for (uintptr_t a : probes)
     for (AddressKind kind : {AddressKind::return_address, AddressKind::fault_address}) info->find(a, kind, where);
-  // The code of the seed images lies just above 0x401000.
-  for (uintptr_t a = 0x401000; a < 0x401100; a += 3) info->find(a, AddressKind::return_address, where);
-  for (uintptr_t a = 0x401000; a < 0x401100; a += 5) info->find(a, AddressKind::fault_address, where);
+  // The code of the seed images lies just above 0x401000, of the 32-bit ELF ones above 0x8049000.
+  for (uintptr_t code : {uintptr_t{0x401000}, uintptr_t{0x8049000}}) {
+    for (uintptr_t a = code; a < code + 0x100; a += 3) info->find(a, AddressKind::return_address, where);
+    for (uintptr_t a = code; a < code + 0x100; a += 5) info->find(a, AddressKind::fault_address, where);
+  }
 }
 
 }  // namespace

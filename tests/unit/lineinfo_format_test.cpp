@@ -59,6 +59,7 @@ TEST(LineInfoFormat, PlainFunctionNames) {
       {"program_main", "program_main"},
       {"_ZN8paramlab11HANDLEERROREi", "HANDLEERROR"},
       {"_ZN12_GLOBAL__N_12P1EssRs", "P1"},               // in an anonymous namespace
+      {"_ZL5twicei", "twice"},                           // static, of its own file
       {"_ZNK8paramlab10WideString6lengthEv", "length"},  // a const member
       {"_ZN8paramlab5applyIiEEvT_", "apply<int>"},       // a template keeps its arguments
       {"_ZN1a1bIN1c1dEE1fEv", "f"},                      // "::" inside template arguments
