@@ -330,15 +330,20 @@ void run_on_console(const Platform& p, const HandoffCase& c) { run_on_console_wi
 
 // The hand-off's records are 32-bit: a listener of either width takes the screen of a program of
 // either width. With the other width's build (PARAMLAB_OTHER_WIDTH_BIN, its programs), both
-// pairings across the widths; each build's own cases are the pairings of one width.
+// pairings across the widths; each build's own cases are the pairings of one width. Where that
+// build has not been made (its preset alone was tested), the test is skipped and says so.
 void run_across_widths(const Platform& p) {
   SKIP_UNLESS_PLATFORM_CAN(p, Capability::other_width_build);
   const char* other_bin = std::getenv("PARAMLAB_OTHER_WIDTH_BIN");
   ASSERT_TRUE(other_bin && *other_bin) << "PARAMLAB_OTHER_WIDTH_BIN is not set: the other width's programs";
   Platform other = p;
   other.bin_dir = other_bin;
-  ASSERT_TRUE(std::filesystem::exists(other.program_path("console-listener")))
-      << other.program_path("console-listener") << ": build the other width's preset first";
+  for (const char* program : {"console-listener", "stepwise"}) {
+    if (!std::filesystem::exists(other.program_path(program)))
+      GTEST_SKIP() << p.name << ": " << other.program_path(program)
+                   << " is not there: the other width's build has not been made (scripts/test makes it first; "
+                      "or build its preset)";
+  }
   const HandoffCase taken = {"AcrossWidths", "first", "stepwise", "{ENTER}", {"C333 deny", "C334"}, stepwise_rows, 2};
   {
     SCOPED_TRACE("the other width's listener, this width's program");
