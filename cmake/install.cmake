@@ -44,6 +44,14 @@ file(GLOB paramlab_public_headers ${PROJECT_SOURCE_DIR}/rtl/include/*.h)
 list(APPEND paramlab_public_headers ${PROJECT_SOURCE_DIR}/${PARAMLAB_THREAD_BLOCK_HEADER})
 install(FILES ${paramlab_public_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/paramlab COMPONENT development)
 install(EXPORT paramlabTargets NAMESPACE paramlab:: DESTINATION ${paramlab_package_dir} COMPONENT development)
+# The step after each program's link that the platform needs (PARAMLAB_POST_LINK: on 64-bit Windows
+# the large-address-aware bit cleared), beside the config, which adds it to the project's links.
+if(PARAMLAB_POST_LINK)
+  install(PROGRAMS ${PARAMLAB_POST_LINK} DESTINATION ${paramlab_package_dir} COMPONENT development)
+  get_filename_component(PARAMLAB_POST_LINK_NAME ${PARAMLAB_POST_LINK} NAME)
+else()
+  set(PARAMLAB_POST_LINK_NAME "")
+endif()
 # The config finds the programs (its component "programs") where the install rules above put them.
 set(PARAMLAB_PROGRAMS_DIR ${paramlab_program_dir})
 configure_package_config_file(cmake/paramlabConfig.cmake.in ${PROJECT_BINARY_DIR}/paramlabConfig.cmake

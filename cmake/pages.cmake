@@ -103,7 +103,18 @@ foreach(page larger stepwise console-listener)
 endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/docs/windows-readme.txt.in ${PROJECT_BINARY_DIR}/README.txt @ONLY
                NEWLINE_STYLE DOS)
-# The development zip's README names the toolchain file that comes with it.
+# The development zip's README names the toolchain file that comes with it, and the step after each
+# link that the package adds (PARAMLAB_POST_LINK).
 get_filename_component(paramlab_toolchain_name "${PARAMLAB_INSTALLED_TOOLCHAIN}" NAME)
+set(paramlab_post_link_note "")
+if(PARAMLAB_POST_LINK)
+  get_filename_component(paramlab_post_link_name "${PARAMLAB_POST_LINK}" NAME)
+  string(CONCAT paramlab_post_link_note
+    "After each link the package clears the program's large-address-aware bit\r\n"
+    "(lib/cmake/paramlab/${paramlab_post_link_name}, which a POSIX sh runs: a Linux\r\n"
+    "machine has one; on Windows, the shell that comes with the compilers), so that\r\n"
+    "Windows keeps the program's memory below 4 GiB, where the hand-off of its screen\r\n"
+    "to a listening environment reaches it.\r\n\r\n")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/docs/windows-dev-readme.txt.in ${PROJECT_BINARY_DIR}/README-dev.txt @ONLY
                NEWLINE_STYLE DOS)

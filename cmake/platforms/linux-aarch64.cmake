@@ -50,6 +50,7 @@ set(PARAMLAB_LINK_OPTIONS -no-pie)
 set(PARAMLAB_BODY_OPTIONS -fsanitize=integer-divide-by-zero -fno-sanitize-recover=integer-divide-by-zero -fno-pie)
 set(PARAMLAB_BODY_DYNAMIC_LINK_OPTIONS -no-pie)
 set(PARAMLAB_BODY_LINK_OPTIONS "")
+set(PARAMLAB_POST_LINK "")
 set(PARAMLAB_STATIC_DEFAULT ON)
 
 # --- Tests: under the emulator
@@ -79,6 +80,7 @@ set(PARAMLAB_CHILD_SOURCES_child_selection tests/children/selection_library_linu
 set(PARAMLAB_CHILD_INCLUDES_child_selection platform/posix)
 set(PARAMLAB_CHILD_PARTS "")
 set(PARAMLAB_TEST_PARTS "")
+set(PARAMLAB_OUTSIDE_IMAGE_CHECK "")
 # Benchmarks: those of every Linux build.
 set(PARAMLAB_BENCH_PARTS bench/measures_linux.cmake)
 

@@ -49,6 +49,7 @@ set(PARAMLAB_LINK_OPTIONS -no-pie)
 set(PARAMLAB_BODY_OPTIONS -fno-pie)
 set(PARAMLAB_BODY_DYNAMIC_LINK_OPTIONS -no-pie)
 set(PARAMLAB_BODY_LINK_OPTIONS "")
+set(PARAMLAB_POST_LINK "")
 set(PARAMLAB_STATIC_DEFAULT ON)
 
 # --- Tests: run natively
@@ -74,6 +75,7 @@ set(PARAMLAB_CHILD_SOURCES_child_selection tests/children/selection_library_linu
 set(PARAMLAB_CHILD_INCLUDES_child_selection platform/posix)
 set(PARAMLAB_CHILD_PARTS "")
 set(PARAMLAB_TEST_PARTS tests/unit/elf_images.cmake)
+set(PARAMLAB_OUTSIDE_IMAGE_CHECK "")
 # Benchmarks: the hot paths under Google Benchmark, whole runs, the static C floor.
 set(PARAMLAB_BENCH_PARTS bench/measures_linux.cmake)
 

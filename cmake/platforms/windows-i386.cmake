@@ -46,6 +46,7 @@ set(PARAMLAB_LINK_OPTIONS -static)
 set(PARAMLAB_BODY_OPTIONS "")
 set(PARAMLAB_BODY_DYNAMIC_LINK_OPTIONS "")
 set(PARAMLAB_BODY_LINK_OPTIONS "")
+set(PARAMLAB_POST_LINK "")
 set(PARAMLAB_STATIC_DEFAULT ALWAYS)
 # The trap-checked build (PARAMLAB_TRAP_CHECKS): the stack's canaries and the checked string
 # functions come from the compiler's libssp.
@@ -80,6 +81,7 @@ set(PARAMLAB_RTL_TESTS_GTEST GTest::gtest)
 set(PARAMLAB_CHILD_SOURCES_child_errorbox tests/children/errorbox_hook_windows.cpp)
 set(PARAMLAB_CHILD_PARTS tests/children/unicows_windows.cmake)
 set(PARAMLAB_TEST_PARTS "")
+set(PARAMLAB_OUTSIDE_IMAGE_CHECK "")
 # Benchmarks: the C baselines of the exit's broadcasts (the measures run on Linux, scripts/bench --wine).
 set(PARAMLAB_BENCH_PARTS bench/baselines_windows.cmake)
 

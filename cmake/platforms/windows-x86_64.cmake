@@ -45,14 +45,16 @@ set(PARAMLAB_LISTENER_DEFINITIONS "")
 # Every image lies low, at 0x400000 and nowhere else, and says it takes no address above 2 GiB: the
 # hand-off's records hold 32-bit addresses (the listener's window, the program's screen). The
 # large-address-aware bit, which the linker sets for this format and cannot be told to leave out, is
-# cleared after each link in this tree (scripts/pe-small-addresses): on Windows only then do the heap
-# and the stacks stay below 4 GiB. A body built outside the tree gets the image's place with
-# paramlab::program (PARAMLAB_BODY_LINK_OPTIONS).
+# cleared after each link (PARAMLAB_POST_LINK, scripts/pe-small-addresses): on Windows only then do
+# the heap and the stacks stay below 4 GiB. A body built outside the tree gets the image's place with
+# paramlab::program (PARAMLAB_BODY_LINK_OPTIONS) and the same step after its link from the installed
+# package, which ships the script.
 set(PARAMLAB_COMPILE_OPTIONS "")
 set(PARAMLAB_BODY_LINK_OPTIONS -Wl,--image-base,0x400000 -Wl,--disable-dynamicbase -Wl,--disable-high-entropy-va)
 set(PARAMLAB_LINK_OPTIONS -static ${PARAMLAB_BODY_LINK_OPTIONS})
+set(PARAMLAB_POST_LINK scripts/pe-small-addresses)
 foreach(language C CXX)
-  string(APPEND CMAKE_${language}_LINK_EXECUTABLE " && ${PROJECT_SOURCE_DIR}/scripts/pe-small-addresses <TARGET>")
+  string(APPEND CMAKE_${language}_LINK_EXECUTABLE " && ${PROJECT_SOURCE_DIR}/${PARAMLAB_POST_LINK} <TARGET>")
 endforeach()
 set(PARAMLAB_BODY_OPTIONS "")
 set(PARAMLAB_BODY_DYNAMIC_LINK_OPTIONS "")
@@ -93,8 +95,10 @@ set(PARAMLAB_RTL_TESTS_GTEST GTest::gtest)
 set(PARAMLAB_CHILD_SOURCES_child_errorbox tests/children/errorbox_hook_windows.cpp)
 # The child that walks its frames while other threads hold the loader's and the heap's locks.
 set(PARAMLAB_CHILD_PARTS tests/children/unicows_windows.cmake tests/children/locks_held_windows.cmake)
-# The built images lie low: a test reads their headers.
+# The built images lie low: a test reads their headers, and the same script those of the programs
+# that the outside project builds against the installed package and the development zip.
 set(PARAMLAB_TEST_PARTS tests/e2e/low_image_windows.cmake)
+set(PARAMLAB_OUTSIDE_IMAGE_CHECK tests/e2e/low_image_windows.cmake)
 # Benchmarks: the C baselines of the exit's broadcasts (the measures run on Linux, scripts/bench --wine).
 set(PARAMLAB_BENCH_PARTS bench/baselines_windows.cmake)
 

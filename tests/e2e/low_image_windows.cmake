@@ -3,7 +3,8 @@
 # entropy addresses) and it takes no address above 2 GiB (large-address-aware clear).
 #
 # Included by tests/CMakeLists.txt (PARAMLAB_TEST_PARTS of the platform file): the test
-# low_image. Run as a script: cmake -DIMAGES=<image;...> -P low_image_windows.cmake
+# low_image. Run as a script: cmake -DIMAGES=<image;...> -P low_image_windows.cmake, also on the
+# programs that the outside project builds against the package (PARAMLAB_OUTSIDE_IMAGE_CHECK).
 if(CMAKE_SCRIPT_MODE_FILE)
   # The little-endian number of size bytes at offset of the hex text of a file.
   function(field var hex offset size)

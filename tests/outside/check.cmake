@@ -13,6 +13,8 @@
 #                                aside, but with -DEXACT=ON or PARAMLAB_EXACT_REPORTS=1 in the
 #                                environment; -DUPDATE=ON or PARAMLAB_UPDATE_REPORTS=1 rewrites it)
 #         [-DCLANG=<clang++>]    builds the project with clang too, every warning an error
+#         [-DIMAGE_CHECK=<script>] what the platform asks of each program's image besides: run as
+#                                cmake -DIMAGES=<image;...> -P <script> on the programs built
 #         -P check.cmake
 cmake_minimum_required(VERSION 3.25)
 # A release compares the addresses too, after rewriting the example (docs/releasing.md).
@@ -116,7 +118,12 @@ function(build_and_check name)
                           "report\n${out}${err}\nwhich is not\n${want}")
     endif()
     set(report_${name}_${program} "${out}" PARENT_SCOPE)
+    list(APPEND images "${executable}")
   endforeach()
+  if(IMAGE_CHECK)
+    run("checking the images of the outside project (${name})" ${CMAKE_COMMAND} "-DIMAGES=${images}"
+        -P "${IMAGE_CHECK}")
+  endif()
 endfunction()
 build_and_check(build)
 if(CLANG)
