@@ -15,16 +15,12 @@ const char CONOUT[] = "CONOUT$";
 
 void SYSTEM_finalize() { TEKSTAS.set_length(0); }
 
-namespace {
-
-// An address as the 32-bit number a listener is given; false when it does not fit.
-bool address_number(const void* p, uint32_t& number) {
-  uintptr_t value = reinterpret_cast<uintptr_t>(p);
+// Counted in 64 bits, so that a range that wraps past the top of a 32-bit address space fails too.
+bool handoff_address(const void* p, size_t size, uint32_t& number) {
+  const uint64_t value = reinterpret_cast<uintptr_t>(p);
   number = static_cast<uint32_t>(value);
-  return value == number;
+  return value + size <= uint64_t{1} << 32;
 }
-
-}  // namespace
 
 bool GETCONSOLETEXT() {
   // Without the wide function (a non-Unicode system without the Unicode layer) no cell can be read.
@@ -49,11 +45,14 @@ bool GETCONSOLETEXT() {
   CONSOLEINFOREC.SCREENWIDTH = width;
   CONSOLEINFOREC.SCREENHEIGHT = height;
   // Two units a cell; at most 32767 x 32767 cells, which an int32_t count holds. A screen the
-  // memory cannot hold, or whose cells a 32-bit address cannot reach, is not handed over: the
-  // exit goes on without a run-time error.
+  // memory cannot hold is not handed over, nor one whose cells lie above 4 GiB (a heap that the
+  // system placed there): the record's 32-bit address of them, cut, would give the listener other
+  // memory as the screen. A listener that took the console then gets none, as from a program
+  // without a console; the exit goes on without a run-time error.
   const uint32_t units = width * height * 2;
   uint32_t cells_address = 0;
-  if (!TEKSTAS.try_set_length(static_cast<int32_t>(units)) || !address_number(TEKSTAS.data(), cells_address)) {
+  if (!TEKSTAS.try_set_length(static_cast<int32_t>(units)) ||
+      !handoff_address(TEKSTAS.data(), size_t{units} * sizeof(char16_t), cells_address)) {
     CloseHandle(OUTHANDLE);
     return false;
   }
@@ -71,12 +70,24 @@ bool GETCONSOLETEXT() {
 
 namespace {
 
+// The records' addresses as the listener is given them. Where one lies above 4 GiB (an image that
+// the system placed there), its cut number would name other memory of the program, into which a
+// listener would write its window's handle or from which it would read the screen: then nobody is
+// asked at all, and the exit goes on as when nobody listens.
+struct RecordAddresses {
+  uint32_t start = 0, info = 0;
+};
+bool record_addresses(RecordAddresses& at) {
+  return handoff_address(&STARTCOMMUNICATIONREC, sizeof STARTCOMMUNICATIONREC, at.start) &&
+         handoff_address(&CONSOLEINFOREC, sizeof CONSOLEINFOREC, at.info);
+}
+
 // The queries of the hand-off, made for the failing or exiting thread: true when a listener took
 // the console (denied the end), which then gets the screen.
-bool ask_listeners(DWORD thread) {
+bool ask_listeners(DWORD thread, const RecordAddresses& at) {
   DWORD RECIPIENTS = BSM_APPLICATIONS;
   const DWORD PROCESSID = GetCurrentProcessId();
-  const auto start = reinterpret_cast<LPARAM>(&STARTCOMMUNICATIONREC);
+  const auto start = static_cast<LPARAM>(at.start);
   // A result of 0 is a denial; any other, -1 for a failed broadcast too, a query nobody took.
   if (BroadcastSystemMessage(BSF_QUERY, &RECIPIENTS, MSG_START_COMMUNICATION, PROCESSID, start) != 0) {
     if (BroadcastSystemMessage(BSF_QUERY, &RECIPIENTS, MSG_THREAD_QUERY, thread, PROCESSID) != 0) return false;
@@ -86,11 +97,13 @@ bool ask_listeners(DWORD thread) {
 }
 
 DWORD failing_thread = 0;
-void ask_after_fault(void* thread) { ask_listeners(*static_cast<DWORD*>(thread)); }
+RecordAddresses record_at;
+void ask_after_fault(void* thread) { ask_listeners(*static_cast<DWORD*>(thread), record_at); }
 
 }  // namespace
 
 void KORAOUTPUT() {
+  if (!record_addresses(record_at)) return;
   // The screen's cells need the heap; after a fault the environment gets its queries and no screen,
   // as from a program without a console, rather than an exit that may wait on the allocator's lock
   // (where the system's messages take it too, the exit waits for them a bounded time).
@@ -99,9 +112,9 @@ void KORAOUTPUT() {
     HANDOFF_AFTER_FAULT(ask_after_fault, &failing_thread);
     return;
   }
-  if (!ask_listeners(GetCurrentThreadId()) || !GETCONSOLETEXT()) return;
+  if (!ask_listeners(GetCurrentThreadId(), record_at) || !GETCONSOLETEXT()) return;
   HWND listener = reinterpret_cast<HWND>(static_cast<uintptr_t>(STARTCOMMUNICATIONREC.KORAHANDLE));
-  SendMessageA(listener, MSG_CONSOLE_INFO, 0, reinterpret_cast<LPARAM>(&CONSOLEINFOREC));
+  SendMessageA(listener, MSG_CONSOLE_INFO, 0, static_cast<LPARAM>(record_at.info));
 }
 
 }  // namespace paramlab

@@ -45,6 +45,10 @@ extern TCONSOLEINFOREC CONSOLEINFOREC;
 extern WideString TEKSTAS;
 extern const char CONOUT[];
 
+// The 32-bit number a listener is given for the size bytes at p; false unless they all lie below
+// 4 GiB, where the hand-off's records reach them.
+bool handoff_address(const void* p, size_t size, uint32_t& number);
+
 // Reads the whole console screen buffer into CONSOLEINFOREC and TEKSTAS; false when there is no
 // console that can be read.
 bool GETCONSOLETEXT();

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
@@ -38,12 +40,12 @@ BOOL WINAPI counting_read(HANDLE h, PCHAR_INFO cells, COORD size, COORD origin, 
   return ReadConsoleOutputW(h, cells, size, origin, region);
 }
 
-// Standard output on an 80-column pseudo-terminal for one test, put back afterwards.
+// Standard output on an 80-column pseudo-terminal (or one of `columns_`) for one test, put back afterwards.
 class ConsoleOut : public ::testing::Test {
  protected:
   void SetUp() override {
     winsize size{};
-    size.ws_col = 80;
+    size.ws_col = columns_;
     size.ws_row = 24;
     ASSERT_EQ(openpty(&master_, &side_, nullptr, nullptr, &size), 0);
     fcntl(master_, F_SETFL, O_NONBLOCK);
@@ -77,6 +79,7 @@ class ConsoleOut : public ::testing::Test {
     return text.erase(text.find_last_not_of(u' ') + 1);
   }
 
+  unsigned short columns_ = 80;
   int master_ = -1, side_ = -1, saved_ = -1;
 };
 
@@ -238,6 +241,92 @@ TEST_F(ConsoleOut, TheQueriesAndTheHandOffInTheirOrder) {
     }
     EXPECT_EQ(requests, expected);
   }
+}
+
+// What a listener is given is the whole address or nothing: a record or the cells fit when every
+// byte of them lies below 4 GiB.
+TEST(HandoffAddress, OnlyWhatLiesWhollyBelowFourGiB) {
+  struct Case {
+    uint64_t address;
+    size_t size;
+    bool fits;
+  };
+  const Case cases[] = {
+      {0x00401000, 28, true},   {0xFFFFFFE4, 28, true},  // its last byte at 4 GiB - 1
+      {0xFFFFFFE5, 28, false},  {0xFFFFFFFF, 1, true},   {0xFFFFFFFF, 2, false},
+      {0x100000000, 28, false}, {0x100401000, 8, false}, {0x7FFF00401000, 28, false},
+  };
+  for (const Case& c : cases) {
+    if (c.address > UINTPTR_MAX) continue;  // not an address of a 32-bit process
+    SCOPED_TRACE(testing::Message() << std::hex << "0x" << c.address << " + " << std::dec << c.size);
+    uint32_t number = 1;
+    EXPECT_EQ(handoff_address(reinterpret_cast<const void*>(static_cast<uintptr_t>(c.address)), c.size, number),
+              c.fits);
+    if (c.fits) {
+      EXPECT_EQ(number, c.address);
+    }
+  }
+}
+
+// The C heap above 4 GiB while it lives, as a system may place it: the program break held by a
+// mapping just past it, and every block of the heap's low room that could serve `size` bytes taken
+// (kept until the end), so that the next such block comes from a mapping high up. The low heap of a
+// test is far smaller than the 256 MiB taken at most.
+class HeapAboveFourGiB {
+ public:
+  explicit HeapAboveFourGiB(size_t size) {
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(sbrk(0)) + page - 1) / page * page;
+    hold_ = mmap(reinterpret_cast<void*>(end), held, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1,
+                 0);
+    taken_.reserve((size_t{256} << 20) / size);  // at most 256 MiB of the low heap
+    while (taken_.size() < taken_.capacity()) {
+      void* block = std::malloc(size);
+      if (!block) break;
+      if (reinterpret_cast<uintptr_t>(block) >= uint64_t{1} << 32) {
+        std::free(block);
+        break;
+      }
+      taken_.push_back(block);
+    }
+  }
+  ~HeapAboveFourGiB() {
+    for (void* block : taken_) std::free(block);
+    if (hold_ != MAP_FAILED) munmap(hold_, held);
+  }
+
+ private:
+  static constexpr size_t held = 64 << 20;
+  void* hold_ = MAP_FAILED;
+  std::vector<void*> taken_;
+};
+
+// A screen small enough for the C heap (10 columns of 300 rows: 12 000 bytes of cells), with that
+// heap above 4 GiB: the cells' address does not fit the record, so a listener that takes the console
+// gets no hand-off at all rather than one whose cut address names other memory as the screen.
+class NarrowConsoleOut : public ConsoleOut {
+ protected:
+  NarrowConsoleOut() { columns_ = 10; }
+};
+
+TEST_F(NarrowConsoleOut, NoHandOffOfCellsAboveFourGiB) {
+  if (sizeof(void*) < 8) GTEST_SKIP() << "a 32-bit process has no address above 4 GiB";
+  show(u"text\r\n");
+  TEKSTAS.set_length(0);
+  STARTCOMMUNICATIONREC = {0, 9};
+  std::vector<Scripted::Request> requests;
+  {
+    HeapAboveFourGiB heap(10 * 300 * 2 * sizeof(char16_t));
+    Scripted listener({true});
+    std::thread exiting(KORAOUTPUT);
+    exiting.join();
+    ASSERT_EQ(dup2(side_, STDOUT_FILENO), STDOUT_FILENO);
+    requests = listener.finish();
+  }
+  ASSERT_GE(reinterpret_cast<uintptr_t>(TEKSTAS.data()), uint64_t{1} << 32) << "the cells came from a low heap";
+  EXPECT_EQ(reads.size(), 0u) << "no row is read for a screen that cannot be handed over";
+  const auto start = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&STARTCOMMUNICATIONREC));
+  EXPECT_EQ(requests, (std::vector<Scripted::Request>{{0xC333, static_cast<uint32_t>(getpid()), start, 1}}));
 }
 
 // Standard output a pipe and no controlling terminal to open as "CONOUT$": there is no screen.
