@@ -55,6 +55,14 @@ bool parse_options(int argc, char** argv, Options& options, std::string& error);
 extern const char* const usage;  // the one-line form, shown beside an error
 extern const char* const help;   // --help: the usage and what each option does
 
+// The command line as main meets it: true when the listener is to listen; false when it is to end
+// at once with exit_code (2 after a wrong command line, its message and the usage on the standard
+// error; 0 after the text of --help or --version on the standard output).
+bool take_command_line(int argc, char** argv, Options& options, int& exit_code);
+// Where the notes go: the file of --out, appended to, else the standard output; null after saying
+// why on the standard error.
+std::FILE* open_notes(const Options& options);
+
 // Reaching the memory of the program that talks to the listener.
 class Memory {
  public:

@@ -166,28 +166,15 @@ bool serve(Connection& c, const listener::Options& options, listener::Session& s
 
 int main(int argc, char** argv) {
   listener::Options options;
+  int exit_code = 0;
+  if (!listener::take_command_line(argc, argv, options, exit_code)) return exit_code;
   std::string error, dir;
-  if (!listener::parse_options(argc, argv, options, error)) {
-    std::fprintf(stderr, "console-listener: %s\n%s", error.c_str(), listener::usage);
-    return 2;
-  }
-  if (options.action == listener::Action::help) {
-    std::fputs(listener::help, stdout);
-    return 0;
-  }
-  if (options.action == listener::Action::version) {
-    std::printf("console-listener (paramlab) %s\n", PARAMLAB_VERSION);
-    return 0;
-  }
   if (!windows_directory(dir, error)) {
     std::fprintf(stderr, "console-listener: %s\n", error.c_str());
     return 1;
   }
-  std::FILE* out = options.out.empty() ? stdout : std::fopen(options.out.c_str(), "a");
-  if (!out) {
-    std::fprintf(stderr, "console-listener: %s: %s\n", options.out.c_str(), std::strerror(errno));
-    return 1;
-  }
+  std::FILE* out = listener::open_notes(options);
+  if (!out) return 1;
   uint32_t handle = options.handle ? options.handle : static_cast<uint32_t>(getpid());
   socket_path = dir + "/" + std::to_string(handle);
   int server = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);

@@ -1,10 +1,7 @@
 // The listener on Windows: a hidden top-level window, and the program's memory through Read/WriteProcessMemory.
 #include <windows.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <string>
 
 #include "listener.h"
 
@@ -49,28 +46,14 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
 
 int main(int argc, char** argv) {
   listener::Options options;
-  std::string error;
-  if (!listener::parse_options(argc, argv, options, error)) {
-    std::fprintf(stderr, "console-listener: %s\n%s", error.c_str(), listener::usage);
-    return 2;
-  }
-  if (options.action == listener::Action::help) {
-    std::fputs(listener::help, stdout);
-    return 0;
-  }
-  if (options.action == listener::Action::version) {
-    std::printf("console-listener (paramlab) %s\n", PARAMLAB_VERSION);
-    return 0;
-  }
+  int exit_code = 0;
+  if (!listener::take_command_line(argc, argv, options, exit_code)) return exit_code;
   if (options.take == listener::Take::mute) {
     std::fprintf(stderr, "console-listener: --take mute is for Linux, where the sender has a time-out\n");
     return 2;
   }
-  std::FILE* out = options.out.empty() ? stdout : std::fopen(options.out.c_str(), "a");
-  if (!out) {
-    std::fprintf(stderr, "console-listener: %s: %s\n", options.out.c_str(), std::strerror(errno));
-    return 1;
-  }
+  std::FILE* out = listener::open_notes(options);
+  if (!out) return 1;
   HINSTANCE instance = GetModuleHandleA(nullptr);
   WNDCLASSA type{};
   type.lpfnWndProc = window_procedure;
