@@ -10,6 +10,7 @@ set(PARAMLAB_PROCESSOR x86_64)
 set(PARAMLAB_RTL_SOURCES
   rtl/arch/frame_records.cpp
   rtl/arch/x86_64/entry_linux.S
+  rtl/arch/x86_64/fault_context.cpp
   rtl/arch/x86_64/fault_entry_linux.S
   rtl/arch/x86_64/fault_linux.cpp
   rtl/arch/x86_64/fpu.cpp

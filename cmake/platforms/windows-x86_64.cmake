@@ -12,6 +12,7 @@ set(PARAMLAB_PROCESSOR x86_64)
 set(PARAMLAB_RTL_SOURCES
   rtl/arch/x86_64/frames_windows.cpp
   rtl/arch/x86_64/entry_windows.S
+  rtl/arch/x86_64/fault_context.cpp
   rtl/arch/x86_64/fault_entry_windows.S
   rtl/arch/x86_64/fault_windows.cpp
   rtl/arch/x86_64/fpu.cpp

@@ -1,5 +1,6 @@
 // What the fault filter asks of the processor: the registers of a context, and resuming a faulting thread
-// (<processor>/fault_<system>.cpp).
+// (<processor>/fault_<system>.cpp; the registers in <processor>/fault_context.cpp where both systems
+// of the processor read them alike).
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
-// The fault filter's processor part on x86-64: the registers of a context, and the caller of a
-// faulting function that keeps no frame record of its own, so that the report's backtrace still
-// begins with that caller. Everything here runs in the signal handler: it reads memory only
-// through ReadProcessMemory, allocates nothing and takes no lock.
+// The fault filter's processor part on x86-64 Linux: the caller of a faulting function that keeps
+// no frame record of its own, so that the report's backtrace still begins with that caller (the
+// registers of a context are in fault_context.cpp). Everything here runs in the signal handler: it
+// reads memory only through ReadProcessMemory, allocates nothing and takes no lock.
 #include <cstring>
 
 #include "arch/fault_callers.h"
@@ -21,20 +21,6 @@ bool direct_call_target(uintptr_t address, uintptr_t& target) {
 }
 
 }  // namespace
-
-uintptr_t CONTEXT_IP(const CONTEXT& context) { return context.Rip; }
-uintptr_t CONTEXT_SP(const CONTEXT& context) { return context.Rsp; }
-void SET_CONTEXT_IP(CONTEXT& context, uintptr_t ip) { context.Rip = ip; }
-uint16_t CONTEXT_STACK_SEGMENT(const CONTEXT& context) { return context.SegSs; }
-uint32_t CONTEXT_SSE_STATUS(const CONTEXT& context) { return context.MxCsr; }
-
-void SET_CONTEXT_STACK_SEGMENT(CONTEXT& context, uint16_t segment) { context.SegSs = segment; }
-
-uint16_t CURRENT_STACK_SEGMENT() {
-  uint16_t ss;
-  asm("movw %%ss, %0" : "=r"(ss));
-  return ss;
-}
 
 uint8_t PREPARE_FAULT_RESUME(uint8_t level, uint8_t error, CONTEXT& context) {
   // A function with a frame of its own keeps only its own data between the stack pointer and its

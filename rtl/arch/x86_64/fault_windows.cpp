@@ -1,9 +1,9 @@
-// The fault filter's processor part on 64-bit Windows: the registers of a context, the walk of the
-// faulting thread's frames by the system unwinder from the fault's context, and the stack the
-// thread goes on with.
+// The fault filter's processor part on 64-bit Windows: the walk of the faulting thread's frames by
+// the system unwinder from the fault's context, and the stack the thread goes on with (the
+// registers of a context are in fault_context.cpp).
+#include "arch/exit_stack_windows.h"
 #include "arch/fault_callers.h"
 #include "arch/x86_64/frames_windows.h"
-#include "arch/exit_stack_windows.h"
 #include "error_numbers.h"
 
 namespace paramlab {
@@ -29,19 +29,6 @@ void note_walked_caller(uint8_t level, const CONTEXT& fault, uintptr_t low, uint
 }
 
 }  // namespace
-
-uintptr_t CONTEXT_IP(const CONTEXT& context) { return context.Rip; }
-uintptr_t CONTEXT_SP(const CONTEXT& context) { return context.Rsp; }
-void SET_CONTEXT_IP(CONTEXT& context, uintptr_t ip) { context.Rip = ip; }
-uint16_t CONTEXT_STACK_SEGMENT(const CONTEXT& context) { return context.SegSs; }
-uint32_t CONTEXT_SSE_STATUS(const CONTEXT& context) { return context.MxCsr; }
-void SET_CONTEXT_STACK_SEGMENT(CONTEXT& context, uint16_t segment) { context.SegSs = segment; }
-
-uint16_t CURRENT_STACK_SEGMENT() {
-  uint16_t ss;
-  asm("movw %%ss, %0" : "=r"(ss));
-  return ss;
-}
 
 uint8_t PREPARE_FAULT_RESUME(uint8_t level, uint8_t error, CONTEXT& context) {
   const uintptr_t rsp = context.Rsp;
