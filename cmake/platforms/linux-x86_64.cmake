@@ -67,7 +67,7 @@ set(PARAMLAB_E2E_PLATFORMS Linux Windows Windows64 Aarch64)
 set(PARAMLAB_E2E_RUN_ENVIRONMENT "")
 set(PARAMLAB_E2E_SUITE_ENVIRONMENTS "")
 # The runtime's unit tests add the ELF reader's, over images of both classes that this tool chain
-# makes (tests/unit/elf_images.cmake; the 32-bit ones need g++-multilib); the selection's child
+# makes (tests/unit/elf_images.cmake; the 32-bit ones need g++-12-multilib); the selection's child
 # program links a library of the layer's modules of its own, made with the layer's private headers.
 set(PARAMLAB_RTL_TESTS_SOURCES tests/unit/debuginfo_elf_test.cpp)
 set(PARAMLAB_ELF_TEST_IMAGES elf64:-m64 elf32:-m32 elf32-dwarf4:-m32,-gdwarf-4)

@@ -21,8 +21,8 @@ foreach(entry IN LISTS PARAMLAB_ELF_TEST_IMAGES)
   if(NOT elf_image_builds)
     list(JOIN flags " " shown)
     message(FATAL_ERROR "The ELF reader's test image ${name} needs a program built with ${shown}, which "
-                        "${CMAKE_CXX_COMPILER} cannot make (for -m32: the package g++-multilib, which "
-                        "scripts/setup installs):\n${elf_image_output}")
+                        "${CMAKE_CXX_COMPILER} cannot make (for -m32: the 32-bit C and C++ libraries, "
+                        "the package g++-12-multilib, which scripts/setup installs):\n${elf_image_output}")
   endif()
   set(image ${elf_images_dir}/${name})
   add_custom_command(OUTPUT ${image} ${image}.stripped
