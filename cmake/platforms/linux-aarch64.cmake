@@ -79,6 +79,8 @@ set(PARAMLAB_RTL_TESTS_GTEST "")
 set(PARAMLAB_CHILD_SOURCES_child_selection tests/children/selection_library_linux.cpp)
 set(PARAMLAB_CHILD_INCLUDES_child_selection platform/posix)
 set(PARAMLAB_CHILD_PARTS "")
+# No replay drivers of the fuzz targets: they run under libFuzzer (preset fuzz).
+set(PARAMLAB_FUZZ_REPLAY_SOURCES "")
 set(PARAMLAB_TEST_PARTS "")
 set(PARAMLAB_OUTSIDE_IMAGE_CHECK "")
 # Benchmarks: those of every Linux build.

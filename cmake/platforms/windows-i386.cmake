@@ -80,6 +80,9 @@ set(PARAMLAB_RTL_TESTS_SOURCES tests/unit/main_windows.cpp tests/unit/thread_blo
 set(PARAMLAB_RTL_TESTS_GTEST GTest::gtest)
 set(PARAMLAB_CHILD_SOURCES_child_errorbox tests/children/errorbox_hook_windows.cpp)
 set(PARAMLAB_CHILD_PARTS tests/children/unicows_windows.cmake)
+# The fuzz targets run in the trap-checked build as replay drivers (tests/fuzz): their guard, which
+# keeps the input a fault, a failed check or a hang ended the run with.
+set(PARAMLAB_FUZZ_REPLAY_SOURCES tests/fuzz/replay_guard_windows.cpp)
 set(PARAMLAB_TEST_PARTS "")
 set(PARAMLAB_OUTSIDE_IMAGE_CHECK "")
 # Benchmarks: the C baselines of the exit's broadcasts (the measures run on Linux, scripts/bench --wine).

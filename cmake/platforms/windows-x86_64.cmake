@@ -96,6 +96,9 @@ set(PARAMLAB_RTL_TESTS_GTEST GTest::gtest)
 set(PARAMLAB_CHILD_SOURCES_child_errorbox tests/children/errorbox_hook_windows.cpp)
 # The child that walks its frames while other threads hold the loader's and the heap's locks.
 set(PARAMLAB_CHILD_PARTS tests/children/unicows_windows.cmake tests/children/locks_held_windows.cmake)
+# The fuzz targets run in the trap-checked build as replay drivers (tests/fuzz): their guard, which
+# keeps the input a fault, a failed check or a hang ended the run with.
+set(PARAMLAB_FUZZ_REPLAY_SOURCES tests/fuzz/replay_guard_windows.cpp)
 # The built images lie low: a test reads their headers, and the same script those of the programs
 # that the outside project builds against the installed package and the development zip.
 set(PARAMLAB_TEST_PARTS tests/e2e/low_image_windows.cmake)

@@ -1,11 +1,14 @@
 // Fuzz target: the line-information readers (DWARF in ELF of both classes, DWARF and COFF symbols in PE) over
 // damaged executables: no read outside the bytes, every fetched range inside the image, no hang.
+// A build whose runtime has no ELF reader (PARAMLAB_FUZZ_ELF 0: Windows) runs the PE readers alone.
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "lineinfo/debuginfo_elf.h"
 #include "lineinfo/debuginfo_pe.h"
+#if PARAMLAB_FUZZ_ELF
+#include "lineinfo/debuginfo_elf.h"
+#endif
 
 using namespace paramlab;
 
@@ -44,9 +47,11 @@ void look_up(const DebugInfo* info) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return -1;
+#if PARAMLAB_FUZZ_ELF
   check_fetch(data, size, fetch_elf_debug_parts);
-  check_fetch(data, size, fetch_pe_debug_parts);
   look_up(open_elf_debug_info(data, size));
+#endif
+  check_fetch(data, size, fetch_pe_debug_parts);
   look_up(open_pe_debug_info(data, size));
   look_up(open_pe_debug_info(data, size, 0x10000000));
   return 0;

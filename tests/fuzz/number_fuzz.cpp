@@ -36,11 +36,9 @@ void check_narrow(std::string_view s, int dest) {
   if (base != want.base) mismatch("INITVAL base", s, dest, base, want.base);
 }
 
-// A wide token: its ASCII units narrow to themselves, and the first other unit narrows to bytes
-// the syntax refuses, at the same position (the narrowed text is the same up to there).
+// A wide token, narrowed as the platform's 8-bit code page gives it (fuzz::narrow_token).
 void check_wide(const char16_t* units, int32_t count) {
-  std::string model_text;
-  for (int32_t k = 0; k < count; ++k) model_text += units[k] < 128 ? static_cast<char>(units[k]) : '\x80';
+  const std::string model_text = fuzz::narrow_token(units, static_cast<size_t>(count));
   int32_t code = -7;
   const int32_t value = val_sint_wide(4, units, count, code);
   const fuzz::NumberVerdict want = fuzz::model_number(model_text, 4);

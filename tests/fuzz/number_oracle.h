@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace paramlab::fuzz {
@@ -51,5 +52,12 @@ inline NumberVerdict model_number(std::string_view s, int dest_size) {
     value = (bits & 0x8000u) ? static_cast<int64_t>(bits & 0xFFFFu) - 65536 : bits & 0xFFFFu;
   return {static_cast<int32_t>(value), 0, minus, base};
 }
+
+// A wide token as the syntax reads it after the runtime's conversion to the 8-bit code page, as far
+// as the syntax can tell (token_narrowing.cpp): ASCII units are themselves; on Linux (UTF-8) every
+// other unit becomes bytes of 0x80 and above, which no rule takes, so one such byte stands for
+// them; on Windows the system's conversion to its ANSI code page gives each other character its
+// closest match (full-width digits are digits there, `ą` is `a` under code page 1252).
+std::string narrow_token(const char16_t* units, size_t count);
 
 }  // namespace paramlab::fuzz

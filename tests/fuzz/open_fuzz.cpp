@@ -1,13 +1,13 @@
 // Fuzz target: opening text files by name (ASSIGN, REWRITE, OPENTEXT for appending and reading,
 // CLOSE) with any name, in a directory of its own: a name too long for the record is refused and
-// creates nothing, and a file that opens reads back what was written to it.
-#include <dirent.h>
-#include <stdlib.h>
-#include <unistd.h>
-
+// creates nothing, a file that opens reads back what was written to it, and on Windows a device's
+// name opens the device and makes no file.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <string>
+#include <system_error>
 
 #include "error_numbers.h"
 #include "sysfile/sysfile_seek.h"
@@ -16,6 +16,7 @@
 #include "unicode/widestr.h"
 
 using namespace paramlab;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -27,28 +28,59 @@ namespace {
 // Removes what the last input left in the directory; returns how many entries there were.
 int clear_directory() {
   int entries = 0;
-  DIR* d = opendir(".");
-  while (dirent* e = readdir(d)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
+  std::error_code error;
+  for (const fs::directory_entry& e : fs::directory_iterator(".", error)) {
     ++entries;
-    unlink(e->d_name);
+    fs::remove(e.path(), error);
   }
-  closedir(d);
   return entries;
 }
 
-char sandbox[] = "/tmp/paramlab-fuzz-open-XXXXXX";
+fs::path sandbox;
 
 void remove_sandbox() {
   clear_directory();
-  if (chdir("/") == 0) rmdir(sandbox);
+  std::error_code error;
+  fs::current_path(fs::temp_directory_path(error), error);
+  fs::remove(sandbox, error);
+}
+
+#ifdef _WIN32
+constexpr bool windows_names = true;
+#else
+constexpr bool windows_names = false;
+#endif
+
+char16_t upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+
+// What the name opens besides a file of the directory. On Windows a name whose part before its
+// first dot, less trailing blanks, is CON, PRN, AUX, NUL, COM1 to COM9 or LPT1 to LPT9 (in any
+// case, with any extension) names a device; on Linux every name is a file's.
+enum class Named { file, null_device, other_device };
+
+Named what_is_named(const std::u16string& name) {
+  if (!windows_names) return Named::file;
+  std::u16string base = name.substr(0, name.find(u'.'));
+  while (!base.empty() && base.back() == u' ') base.pop_back();
+  for (char16_t& c : base) c = upper(c);
+  if (base == u"NUL") return Named::null_device;
+  if (base == u"CON" || base == u"PRN" || base == u"AUX") return Named::other_device;
+  if (base.size() == 4 && (base.starts_with(u"COM") || base.starts_with(u"LPT")) && base[3] >= u'1' && base[3] <= u'9')
+    return Named::other_device;
+  return Named::file;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (!mkdtemp(sandbox) || chdir(sandbox) != 0) std::abort();
+  std::error_code error;
+  const fs::path temp = fs::temp_directory_path(error);
+  if (error) std::abort();
+  std::random_device random;
+  do sandbox = temp / ("paramlab-fuzz-open-" + std::to_string(random()));
+  while (!fs::create_directory(sandbox, error) && !error);
+  fs::current_path(sandbox, error);
+  if (error) std::abort();
   std::atexit(remove_sandbox);
   LOADUNICODEAPI();
   INITWIDESTRINGMANAGER();
@@ -72,13 +104,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t k = 1; k + 1 < size; k += 2) units.push_back(static_cast<char16_t>(data[k] | data[k + 1] << 8));
     units = units.substr(0, units.find(u'\0'));
   }
-  // Separators would leave the directory; an empty name is the standard handles; the console
-  // names open the terminal.
-  for (char16_t c : units)
-    if (c == u'/' || c == u'\\') return -1;
-  if (bytes.find_first_of("/\\") != std::string::npos) return -1;
-  if (units.empty() && bytes.empty()) return -1;
-  if (units == u"CONIN$" || units == u"CONOUT$" || bytes == "CONIN$" || bytes == "CONOUT$") return -1;
+  // Separators would leave the directory, and so would a colon on Windows (`C:name` is a name in
+  // that drive's current directory; `name:stream` is a file's stream); an empty name is the
+  // standard handles; the console names open the terminal.
+  std::u16string name = units;
+  if (narrow)
+    for (char c : bytes) name.push_back(static_cast<unsigned char>(c));  // the ASCII of it is what counts here
+  for (char16_t c : name)
+    if (c == u'/' || c == u'\\' || (c == u':' && windows_names)) return -1;
+  if (name.empty()) return -1;
+  if (name == u"CONIN$" || name == u"CONOUT$") return -1;
+  // The console, a serial or a printer port: left out as the console names are.
+  const Named named = what_is_named(name);
+  if (named == Named::other_device) return -1;
 
   INOUTRES() = 0;
   TEXTREC f{};
@@ -90,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A unit takes at most three bytes of UTF-8 (a pair four for two units).
   const size_t least_units = narrow ? bytes.size() / 3 : units.size();
   if (least_units > 255 && opened == 0) fail("a name longer than the record opened", static_cast<long>(least_units), 0);
+  if (named == Named::null_device && opened != 0 && name.size() <= 4) fail("the null device refused", opened, 0);
   if (opened == 0) {
     write_text_sint(0, f, 4711);
     writeln_end(f);
@@ -102,17 +141,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (INOUTRES() != 0) fail("appending", INOUTRES(), 0);
     OPENTEXT(f, FMINPUT);
     if (INOUTRES() != 0) fail("opening for reading", INOUTRES(), 0);
-    int32_t first = 0, second = 0;
+    int32_t first = -1, second = -1;
     read_text_sint(f, first);
     read_text_sint(f, second);
-    if (INOUTRES() != 0 || first != 4711 || second != -12) fail("reading back", first, second);
+    // The null device takes every line and gives back nothing: the input ends at once.
+    const bool null = named == Named::null_device;
+    if (INOUTRES() != 0 || first != (null ? 0 : 4711) || second != (null ? 0 : -12)) fail("reading back", first, second);
     CLOSE(f);
   } else {
     CLOSE(f);
   }
   INOUTRES() = 0;
   const int entries = clear_directory();
-  if (opened == 0 && entries != 1) fail("files made by one open", entries, 1);
-  if (opened != 0 && entries != 0) fail("files made by a refused open", entries, 0);
+  const int made = opened == 0 && named == Named::file ? 1 : 0;
+  if (entries != made) fail(opened == 0 ? "files made by one open" : "files made by a refused open", entries, made);
   return 0;
 }

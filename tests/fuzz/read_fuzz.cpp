@@ -45,10 +45,9 @@ struct Model {
   std::pair<int32_t, uint16_t> read() {
     while (!at_end() && u[p] <= 32) ++p;
     if (at_end()) return {0, 0};
-    std::string token;
-    while (p < u.size() && u[p] > 32 && token.size() < 255)
-      token += u[p] < 128 ? static_cast<char>(u[p++]) : (++p, '\x80');
-    const fuzz::NumberVerdict v = fuzz::model_number(token, 4);
+    const size_t first = p;
+    while (p < u.size() && u[p] > 32 && p - first < 255) ++p;
+    const fuzz::NumberVerdict v = fuzz::model_number(fuzz::narrow_token(u.data() + first, p - first), 4);
     return {v.value, v.code ? io_result::invalid_numeric_format : uint16_t{0}};
   }
 
