@@ -76,6 +76,9 @@ set(PARAMLAB_E2E_SUITE_ENVIRONMENTS "")
 # of the layer's modules of its own, made with the layer's private headers.
 set(PARAMLAB_RTL_TESTS_SOURCES "")
 set(PARAMLAB_RTL_TESTS_GTEST "")
+# The layer's fault tests take the processor's registers and faulting instructions from a header of
+# their own.
+set(PARAMLAB_TEST_PROCESSOR_FAULTS_HEADER tests/unit/processor/faults_aarch64.h)
 set(PARAMLAB_CHILD_SOURCES_child_selection tests/children/selection_library_linux.cpp)
 set(PARAMLAB_CHILD_INCLUDES_child_selection platform/posix)
 set(PARAMLAB_CHILD_PARTS "")

@@ -63,7 +63,7 @@ set(PARAMLAB_GTEST package)
 # run here, and of the entries of the builds it drives (their ctest runs it against their programs).
 set(PARAMLAB_E2E_PLATFORM Linux)
 set(PARAMLAB_E2E_RUN host)
-set(PARAMLAB_E2E_PLATFORMS Linux Windows Windows64 Aarch64)
+set(PARAMLAB_E2E_PLATFORMS Linux LinuxI386 Windows Windows64 Aarch64)
 set(PARAMLAB_E2E_RUN_ENVIRONMENT "")
 set(PARAMLAB_E2E_SUITE_ENVIRONMENTS "")
 # The runtime's unit tests add the ELF reader's, over images of both classes that this tool chain
@@ -72,6 +72,9 @@ set(PARAMLAB_E2E_SUITE_ENVIRONMENTS "")
 set(PARAMLAB_RTL_TESTS_SOURCES tests/unit/debuginfo_elf_test.cpp)
 set(PARAMLAB_ELF_TEST_IMAGES elf64:-m64 elf32:-m32 elf32-dwarf4:-m32,-gdwarf-4)
 set(PARAMLAB_RTL_TESTS_GTEST "")
+# The layer's fault tests take the processor's registers and faulting instructions from a header of
+# their own.
+set(PARAMLAB_TEST_PROCESSOR_FAULTS_HEADER tests/unit/processor/faults_x86_64.h)
 set(PARAMLAB_CHILD_SOURCES_child_selection tests/children/selection_library_linux.cpp)
 set(PARAMLAB_CHILD_INCLUDES_child_selection platform/posix)
 set(PARAMLAB_CHILD_PARTS "")

@@ -4,14 +4,16 @@ set(PARAMLAB_SYSTEM windows)
 set(PARAMLAB_PROCESSOR i386)
 
 # --- The runtime
-# The processor's folder, and the files that depend on the system too, which carry it in their
-# names (the entries' symbol names, the fault filter's own spare stack, the thread block's system
+# The processor's folder (the registers of a fault's context and the caller of a faulting function
+# without a frame record are the same on both i386 systems: fault_context.cpp), and the files that
+# depend on the system too, which carry it in their names (the entries' symbol names, the fault filter's own spare stack, the thread block's system
 # slot and its TLS callback, the running executable as the module's file, the threads the loader
 # tells of and the hand-off after a fault on a thread of its own).
 set(PARAMLAB_RTL_SOURCES
   rtl/arch/frame_records.cpp
   rtl/arch/i386/entry_windows.S
   rtl/arch/i386/fault_entry_windows.S
+  rtl/arch/i386/fault_context.cpp
   rtl/arch/i386/fault_windows.cpp
   rtl/arch/i386/fpu.cpp
   rtl/arch/x87.cpp

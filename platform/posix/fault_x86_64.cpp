@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "fault_context.h"
-#include "x86_prefixes.h"
+#include "x86_privileged.h"
 
 #ifndef UC_SIGCONTEXT_SS
 #define UC_SIGCONTEXT_SS 0x2
@@ -69,68 +69,13 @@ ULONG_PTR access_kind(const ucontext_t* uc) {
   return (error & 16) ? 8 : (error & 2) ? 1 : 0;
 }
 
-namespace {
-
-// Whether the instruction whose bytes start at code (prefixes passed over) is one that user mode
-// may not run: the protection fault it raises is the privileged-instruction exception.
-bool privileged(const uint8_t* code, size_t n) {
-  size_t i = x86::prefix_length(code, n, /*long_mode=*/true);
-  if (i >= n) return false;
-  switch (code[i]) {
-    case 0xF4:  // hlt
-    case 0xFA:  // cli
-    case 0xFB:  // sti
-    case 0xE4:
-    case 0xE5:
-    case 0xE6:
-    case 0xE7:  // in, out with an immediate port
-    case 0xEC:
-    case 0xED:
-    case 0xEE:
-    case 0xEF:  // in, out through dx
-    case 0x6C:
-    case 0x6D:
-    case 0x6E:
-    case 0x6F:  // ins, outs
-      return true;
-    case 0x0F: break;
-    default: return false;
-  }
-  if (++i >= n) return false;
-  const uint8_t op = code[i];
-  switch (op) {
-    case 0x06:  // clts
-    case 0x08:  // invd
-    case 0x09:  // wbinvd
-    case 0x20:
-    case 0x21:
-    case 0x22:
-    case 0x23:  // moves to and from control and debug registers
-    case 0x30:  // wrmsr
-    case 0x32:  // rdmsr
-    case 0x35:  // sysexit
-    case 0x07:  // sysret
-      return true;
-    case 0x00:    // lldt, ltr: reg field 2 and 3
-    case 0x01: {  // lgdt, lidt, lmsw, invlpg: reg field 2, 3, 6 and 7 with a memory operand
-      if (++i >= n) return false;
-      const unsigned reg = (code[i] >> 3) & 7, mod = code[i] >> 6;
-      if (op == 0x00) return reg == 2 || reg == 3;
-      return (mod != 3 && (reg == 2 || reg == 3 || reg == 7)) || reg == 6;
-    }
-    default: return false;
-  }
-}
-
-}  // namespace
-
 bool at_privileged_instruction(const ucontext_t* uc) {
   // Read through the kernel, so that code that cannot be read gives no answer instead of a fault.
   uint8_t code[x86::max_instruction_length];
   iovec local{code, sizeof code};
   iovec remote{reinterpret_cast<void*>(uc->uc_mcontext.gregs[REG_RIP]), sizeof code};
   ssize_t got = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
-  return got > 0 && privileged(code, static_cast<size_t>(got));
+  return got > 0 && x86::privileged(code, static_cast<size_t>(got), /*long_mode=*/true);
 }
 
 }  // namespace posix_layer

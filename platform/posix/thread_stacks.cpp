@@ -27,8 +27,9 @@ constexpr size_t spare_stack_size = 1024 * 1024;
 // The kernel keeps this gap free below a growing stack (its stack guard gap, 256 pages, and a
 // little more): an access in it is the stack running out.
 constexpr uintptr_t stack_guard_gap = (256 + 16) * 4096;
-// A stack without a size limit is taken to reach this far below its top.
-constexpr uintptr_t unlimited_stack = uintptr_t{1} << 32;
+// A stack without a size limit is taken to reach this far below its top (on a 32-bit processor, to
+// the bottom of the address space: the sizes are reckoned in 64 bits).
+constexpr uint64_t unlimited_stack = uint64_t{1} << 32;
 
 // The first thread's stack: it grows down from the top the kernel set up, where it put the name
 // of the executable, as far as the stack limit allows; below that lies the guard gap.
@@ -37,11 +38,11 @@ void first_thread_bounds(ThreadStacks& t, uintptr_t anchor) {
   if (top < anchor) top = anchor;
   top = (top | 4095) + 1;
   rlimit limit{};
-  uintptr_t size = unlimited_stack;
+  uint64_t size = unlimited_stack;
   if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < size)
     size = limit.rlim_cur;
   t.stack_high = top;
-  t.stack_low = top > size + stack_guard_gap ? top - size - stack_guard_gap : 0;
+  t.stack_low = top > size + stack_guard_gap ? static_cast<uintptr_t>(top - size - stack_guard_gap) : 0;
 }
 
 // A started thread's stack is the block its library gave it, the guard pages at its bottom included.

@@ -230,7 +230,7 @@ ShortString formatter_with_a_fault(void* address) {
   range_error_caller();
 }
 
-#if defined(__x86_64__) || defined(__aarch64__)
+#if defined(__x86_64__) || defined(__aarch64__) || (defined(__i386__) && !defined(_WIN32))
 // A procedure without a frame record of its own (its unwind table says so): it writes through the
 // null pointer it is given.
 extern "C" void write_frameless(int32_t*);
@@ -249,6 +249,18 @@ asm(R"(
 write_frameless:
     .cfi_startproc
     movl $1, (%rdi)
+    ret
+    .cfi_endproc
+    .size write_frameless, .-write_frameless
+)");
+#elif defined(__i386__)
+asm(R"(
+    .text
+    .type write_frameless, @function
+write_frameless:
+    .cfi_startproc
+    movl 4(%esp), %eax
+    movl $1, (%eax)
     ret
     .cfi_endproc
     .size write_frameless, .-write_frameless
@@ -416,7 +428,7 @@ const Case cases[] = {
 #endif
     {"fault_during_exit", range_error_caller, fault_during_exit},
     {"fault_during_report", range_error_caller, fault_during_report},
-#if defined(__x86_64__) || defined(__aarch64__)
+#if defined(__x86_64__) || defined(__aarch64__) || (defined(__i386__) && !defined(_WIN32))
     {"frameless", reinterpret_cast<void (*)()>(write_frameless), frameless_caller},
 #endif
 };

@@ -37,9 +37,10 @@ std::string info(const Where& w) { return "  " + w.function + ",  line " + std::
 Where entry_routine(const Platform& p) {
   // The entry depends on the system too, which its name carries.
   std::string source = "rtl/arch/" + p.processor + (p.wine ? "/entry_windows.S" : "/entry_linux.S");
-  const char* call = p.processor == "i386"      ? "call _program_main"
-                     : p.processor == "aarch64" ? "bl program_main"
-                                                : "call program_main";
+  // Only 32-bit Windows decorates C names with an underscore.
+  const char* call = p.processor == "aarch64"          ? "bl program_main"
+                     : p.processor == "i386" && p.wine ? "call _program_main"
+                                                       : "call program_main";
   return {"EXE_ENTRY", line_of(source, call), source};
 }
 

@@ -113,6 +113,12 @@ const std::vector<Entry>& known_entries() {
                    "overflow, and ends the process with exit code 0 and nothing written (a plain C program "
                    "does the same); the runtime's own stack check is tested instead"}},
         .string_storage_withheld = {{"WINEDLLOVERRIDES", "oleaut32=d"}}}},
+      {{.name = "LinuxI386",
+        .processor = "i386",
+        .lacks = {{Capability::withhold_string_storage, no_withheld_storage},
+                  {Capability::unwinder_walk, frame_records_walk},
+                  {Capability::lock_the_heaps, no_heap_lock},
+                  {Capability::raise_exception, no_raised_exceptions}}}},
       {{.name = "Aarch64",
         .processor = "aarch64",
         .tool_prefix = "aarch64-linux-gnu-",

@@ -36,7 +36,8 @@ struct Lack {
 };
 
 struct Platform {
-  std::string name;  // the entry's name, and the prefix of its suites: "Linux", "Windows", "Windows64", "Aarch64"
+  std::string
+      name;  // the entry's name, and the prefix of its suites: "Linux", "LinuxI386", "Windows", "Windows64", "Aarch64"
   bool wine = false;
   std::string bin_dir{};                    // where larger and stepwise are
   std::string child_dir{};                  // where the child programs of the tests are

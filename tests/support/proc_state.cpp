@@ -2,6 +2,7 @@
 #include "proc_state.h"
 
 #include <dirent.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -76,9 +77,29 @@ std::vector<pid_t> run_members(pid_t sid) {
   return out;
 }
 
+namespace {
+
+// Whether the process runs a 32-bit x86 executable (ELF class 1, machine 3), whose system calls
+// this 64-bit kernel numbers by the i386 table. An emulator is a program of this machine itself.
+bool runs_i386(pid_t pid) {
+  std::ifstream exe("/proc/" + std::to_string(pid) + "/exe", std::ios::binary);
+  unsigned char header[20] = {};
+  if (!exe.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+  return header[0] == 0x7F && header[1] == 'E' && header[4] == 1 && header[18] == 3 && header[19] == 0;
+}
+
+}  // namespace
+
+bool blocked_reading(const TaskState& t) {
+  // read and readv: 3 and 145 in the i386 table, the host's own otherwise.
+  if (t.numbered_as_i386) return t.syscall == 3 || t.syscall == 145;
+  return t.syscall == SYS_read || t.syscall == SYS_readv;
+}
+
 std::vector<TaskState> task_states(pid_t pid) {
   std::vector<TaskState> out;
   const std::string base = "/proc/" + std::to_string(pid) + "/task/";
+  const bool i386 = runs_i386(pid);
   for (const pid_t tid : numeric_entries(base)) {
     const std::string dir = base + std::to_string(tid);
     const auto before = voluntary_switches(dir);
@@ -91,6 +112,7 @@ std::vector<TaskState> task_states(pid_t pid) {
     t.pid = pid;
     t.tid = tid;
     t.voluntary_switches = *after;
+    t.numbered_as_i386 = i386;
     std::istringstream fields(*sys);  // "NR arg0 ... sp pc", "-1 sp pc" or "running"
     std::string nr, arg0;
     if (fields >> nr >> arg0 && nr != "running" && nr != "-1") {

@@ -16,7 +16,11 @@ struct TaskState {
   long syscall = -1;                     // system call it is blocked in; -1 when not in one or running
   unsigned long arg0 = 0;                // its first argument (the descriptor, for read)
   unsigned long voluntary_switches = 0;  // grows every time the thread blocks
+  bool numbered_as_i386 = false;         // a 32-bit x86 program: its system calls have i386's numbers
 };
+
+// Whether the thread is blocked in read or readv, by the numbers of its own program's system calls.
+bool blocked_reading(const TaskState& t);
 
 // Live (not zombie) processes whose session id is `sid`.
 std::vector<pid_t> session_members(pid_t sid);

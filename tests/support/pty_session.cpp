@@ -219,7 +219,7 @@ std::string PtySession::wait_reading_stdin() {
     for (const pid_t p : session_members(pid_)) {
       if (tracing && p == pid_) continue;  // strace itself
       for (const auto& t : task_states(p)) {
-        if (t.state != 'S' || (t.syscall != SYS_read && t.syscall != SYS_readv)) continue;
+        if (t.state != 'S' || !blocked_reading(t)) continue;
         if (fd_target(p, static_cast<int>(t.arg0)) != slave_path_) continue;
         if (wake_pending_) {
           const auto before = switches_at_type_.find(t.tid);

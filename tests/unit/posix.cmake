@@ -29,6 +29,9 @@ set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/arguments_test.cpp ${CMAKE
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/utf8_codecs_test.cpp PROPERTIES
   INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR})
 target_link_libraries(posix_layer_tests PRIVATE paramlab_rtl)
+# The fault test's processor part, as the platform file names it.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/posix_fault_test.cpp PROPERTIES
+  COMPILE_DEFINITIONS "${PARAMLAB_TEST_PROCESSOR_FAULTS_DEFINITION}")
 # The console test counts the layer's write() calls.
 target_link_options(posix_layer_tests PRIVATE -Wl,--wrap=write)
 gtest_discover_tests(posix_layer_tests NO_PRETTY_VALUES PROPERTIES LABELS unit)

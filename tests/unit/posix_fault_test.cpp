@@ -9,8 +9,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "osapi.h"
+// The processor's part, named by the platform file: the instruction address of a context, the
+// floating-point status, the instructions that fault and which faults the processor has.
+#include PARAMLAB_TEST_PROCESSOR_FAULTS_H
 
 namespace {
 
@@ -24,32 +28,7 @@ Expected expected;
 EXCEPTION_RECORD seen_record;
 CONTEXT seen_context;
 
-// The processor's part: the instruction address of a context, the floating-point status, an
-// illegal instruction.
-#if defined(__aarch64__)
-DWORD64& context_ip(CONTEXT& c) { return c.Pc; }
-// The cumulative exception flags of the floating-point status register.
-uint32_t float_flags() {
-  uint64_t fpsr;
-  asm volatile("mrs %0, fpsr" : "=r"(fpsr));
-  return static_cast<uint32_t>(fpsr & 0x9F);
-}
-// The processor raises no floating-point trap here: the flags are set by hand before a fault, so
-// that their clearing at the resumption shows.
-void set_float_flags() { asm volatile("msr fpsr, %0" : : "r"(uint64_t{0x9F})); }
-#define ILLEGAL_INSTRUCTION "udf #0"
-#define RESUMED_ENTRY [[noreturn]]
-#else
-DWORD64& context_ip(CONTEXT& c) { return c.Rip; }
-uint32_t float_flags() {
-  uint32_t mxcsr;
-  asm volatile("stmxcsr %0" : "=m"(mxcsr));
-  return mxcsr & 0x3F;
-}
-void set_float_flags() {}  // the floating-point fault itself sets them
-#define ILLEGAL_INSTRUCTION "ud2"
-#define RESUMED_ENTRY [[noreturn, gnu::force_align_arg_pointer]]
-#endif
+using namespace processor_faults;
 
 void fail(const char* why) {
   ssize_t ignored = write(STDERR_FILENO, why, std::strlen(why));
@@ -58,7 +37,7 @@ void fail(const char* why) {
 }
 
 // Entered by a jump from the signal handler, at the stack pointer of the fault.
-RESUMED_ENTRY void resumed() {
+PROCESSOR_RESUMED_ENTRY void resumed() {
   if (seen_record.ExceptionCode != expected.code) fail("wrong exception code\n");
   if (seen_record.ExceptionAddress != reinterpret_cast<void*>(context_ip(seen_context)))
     fail("address is not the context's\n");
@@ -74,7 +53,7 @@ RESUMED_ENTRY void resumed() {
 LONG WINAPI resume_elsewhere(PEXCEPTION_POINTERS p) {
   seen_record = *p->ExceptionRecord;
   seen_context = *p->ContextRecord;
-  context_ip(*p->ContextRecord) = reinterpret_cast<DWORD64>(&resumed);
+  set_context_ip(*p->ContextRecord, reinterpret_cast<uintptr_t>(&resumed));
   return EXCEPTION_CONTINUE_EXECUTION;
 }
 
@@ -99,21 +78,17 @@ FAULTING int recurse_big(int depth) {
   return zero == 0 ? recurse_big(depth + 1) + frame[0] : 0;
 }
 
-#if !defined(__aarch64__)
 volatile double zero_point_zero = 0.0;
 FAULTING void divide_integers() { zero = 100 / zero; }  // not 1 / x, which compiles to no division
 FAULTING void divide_floats() {
-  uint32_t unmask_zero_divide = 0x1F80 & ~0x200u;
-  asm volatile("ldmxcsr %0" : : "m"(unmask_zero_divide));
+  unmask_float_division();
   zero_point_zero = 1.0 / zero_point_zero;
+  zero_point_zero = zero_point_zero + 1.0;  // where the processor raises it at the next instruction
 }
-#endif
 FAULTING void write_null() { *nowhere = 1; }
 FAULTING void read_null() { zero = *nowhere; }
-FAULTING void illegal() { asm volatile(ILLEGAL_INSTRUCTION); }
-#if !defined(__aarch64__)
-FAULTING void privileged() { asm volatile("hlt"); }
-#endif
+FAULTING void illegal() { asm volatile(PROCESSOR_ILLEGAL_INSTRUCTION); }
+FAULTING void privileged() { asm volatile(PROCESSOR_PRIVILEGED_INSTRUCTION); }
 void overflow_the_stack() { zero = recurse(0); }
 void overflow_by_big_frames() { zero = recurse_big(0); }
 
@@ -123,25 +98,25 @@ TEST(PosixFaultDeathTest, EachFaultReachesTheFilterAndResumesWhereItSays) {
     void (*fault)();
     Expected expected;
   };
-  const Case cases[] = {
-  // 64-bit ARM faults on neither division: the integer one is the runtime's own check there, and
-  // its floating-point traps are optional (the emulator has none).
-#if !defined(__aarch64__)
-    {"integer division by zero", divide_integers, {STATUS_INTEGER_DIVIDE_BY_ZERO, -1, 0}},
-    {"floating-point division by zero", divide_floats, {STATUS_FLOAT_DIVIDE_BY_ZERO, -1, 0}},
-#endif
-    {"write through null", write_null, {STATUS_ACCESS_VIOLATION, 1, 0}},
-    {"read through null", read_null, {STATUS_ACCESS_VIOLATION, 0, 0}},
-    {"illegal instruction", illegal, {STATUS_ILLEGAL_INSTRUCTION, -1, 0}},
-#if !defined(__aarch64__)
-    // The kernel reports it as a protection fault of its own (SI_KERNEL) at no address. On 64-bit
-    // ARM an instruction only the system may run is an undefined one: the illegal instruction above.
-    {"privileged instruction", privileged, {STATUS_PRIVILEGED_INSTRUCTION, -1, 0}},
-#endif
-    // Resumed on the spare stack: the one that ran out has no room for a call.
-    {"stack overflow", overflow_the_stack, {STATUS_STACK_OVERFLOW, -1, 0}},
-    {"stack overflow by frames larger than the guard", overflow_by_big_frames, {STATUS_STACK_OVERFLOW, -1, 0}},
-  };
+  std::vector<Case> cases;
+  if (integer_division_faults)
+    cases.push_back({"integer division by zero", divide_integers, {STATUS_INTEGER_DIVIDE_BY_ZERO, -1, 0}});
+  if (float_division_faults)
+    cases.push_back({"floating-point division by zero", divide_floats, {STATUS_FLOAT_DIVIDE_BY_ZERO, -1, 0}});
+  cases.insert(
+      cases.end(),
+      {
+          {"write through null", write_null, {STATUS_ACCESS_VIOLATION, 1, 0}},
+          {"read through null", read_null, {STATUS_ACCESS_VIOLATION, 0, 0}},
+          {"illegal instruction", illegal, {STATUS_ILLEGAL_INSTRUCTION, -1, 0}},
+          // Resumed on the spare stack: the one that ran out has no room for a call.
+          {"stack overflow", overflow_the_stack, {STATUS_STACK_OVERFLOW, -1, 0}},
+          {"stack overflow by frames larger than the guard", overflow_by_big_frames, {STATUS_STACK_OVERFLOW, -1, 0}},
+      });
+  // The kernel reports it as a protection fault of its own (SI_KERNEL) at no address. Where an
+  // instruction only the system may run is an undefined one, it is the illegal instruction above.
+  if (has_privileged_instruction)
+    cases.push_back({"privileged instruction", privileged, {STATUS_PRIVILEGED_INSTRUCTION, -1, 0}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EXIT(
@@ -163,21 +138,20 @@ TEST(PosixFaultDeathTest, WithoutAFilterOrLeftToTheSystemTheSignalEndsTheProcess
         write_null();
       },
       ::testing::KilledBySignal(SIGSEGV), "");
-#if defined(__aarch64__)
   EXPECT_EXIT(
       {
         SetUnhandledExceptionFilter(leave_to_the_system);
         illegal();
       },
       ::testing::KilledBySignal(SIGILL), "");
-#else
-  EXPECT_EXIT(
-      {
-        SetUnhandledExceptionFilter(leave_to_the_system);
-        divide_integers();
-      },
-      ::testing::KilledBySignal(SIGFPE), "");
-#endif
+  if (integer_division_faults) {
+    EXPECT_EXIT(
+        {
+          SetUnhandledExceptionFilter(leave_to_the_system);
+          divide_integers();
+        },
+        ::testing::KilledBySignal(SIGFPE), "");
+  }
   // A fault signal sent by a process is no fault: the filter is not asked.
   EXPECT_EXIT(
       {

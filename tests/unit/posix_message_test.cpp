@@ -52,6 +52,15 @@ class Messages : public ::testing::Test {
       close(s);
     });
   }
+  // Ends the wait of the listener at `handle` for a request that did not come.
+  void release_listener(uint32_t handle) {
+    int s = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s/%u", windows_.c_str(), handle);
+    connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    close(s);
+  }
   uint32_t word(int i) const {
     return request_[4 * i] | request_[4 * i + 1] << 8 | request_[4 * i + 2] << 16 |
            static_cast<uint32_t>(request_[4 * i + 3]) << 24;
@@ -104,11 +113,52 @@ TEST_F(Messages, ABroadcastQueryEndsAtADenial) {
   }
 }
 
+// Every parameter with a 32-bit form goes as that word, on a build of either width: the largest
+// unsigned word, the most negative signed one, and the ends between.
+TEST_F(Messages, EveryParameterWithAThirtyTwoBitFormIsSentAsItsWord) {
+  struct Case {
+    const char* name;
+    WPARAM wParam;
+    LPARAM lParam;
+    uint32_t w, l;
+  };
+  const Case cases[] = {
+      {"small", 1234, 0x00400000, 1234, 0x00400000},
+      {"the largest words", UINT32_MAX, INT32_MAX, UINT32_MAX, 0x7FFFFFFF},
+      {"negative addresses", 0, -1, 0, UINT32_MAX},
+      {"the most negative", 0x80000000u, INT32_MIN, 0x80000000u, 0x80000000u},
+  };
+  uint32_t handle = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    listen_once(handle, 0);
+    SetLastError(0);
+    EXPECT_EQ(SendMessageA(reinterpret_cast<HWND>(static_cast<uintptr_t>(handle)), 0xC334, c.wParam, c.lParam), 0);
+    if (GetLastError() != 0) {
+      ADD_FAILURE() << "refused with error " << GetLastError();
+      release_listener(handle);
+      server_.join();
+      continue;
+    }
+    server_.join();
+    ASSERT_EQ(received_, 24);
+    EXPECT_EQ(word(1), c.w);
+    EXPECT_EQ(word(2), c.l);
+    ++handle;
+  }
+}
+
 TEST_F(Messages, FailuresAndNobodyListening) {
   DWORD recipients = BSM_APPLICATIONS;
   EXPECT_EQ(BroadcastSystemMessageA(BSF_QUERY, &recipients, 0xC333, 1, 2), 1) << "an empty directory";
-  EXPECT_EQ(BroadcastSystemMessageA(BSF_QUERY, &recipients, 0xC333, 1, static_cast<LPARAM>(0x100000000)), -1);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << "an address above 4 GiB";
+  // Only a build with wider pointers has a parameter without a 32-bit form.
+  if constexpr (sizeof(LPARAM) > 4) {
+    const auto above_4_gib = static_cast<LPARAM>(uint64_t{1} << 32);
+    EXPECT_EQ(BroadcastSystemMessageA(BSF_QUERY, &recipients, 0xC333, 1, above_4_gib), -1);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << "an address above 4 GiB";
+    EXPECT_EQ(SendMessageA(nullptr, 0xC334, static_cast<WPARAM>(above_4_gib), 0), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << "a wParam above 4 GiB";
+  }
   EXPECT_EQ(SendMessageA(nullptr, 0xC334, 0, 0), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE)) << "window 0";
   EXPECT_EQ(SendMessageA(reinterpret_cast<HWND>(9), 0xC334, 0, 0), 0);
