@@ -128,9 +128,10 @@ TEST_F(Messages, EveryParameterWithAThirtyTwoBitFormIsSentAsItsWord) {
       {"negative addresses", 0, -1, 0, UINT32_MAX},
       {"the most negative", 0x80000000u, INT32_MIN, 0x80000000u, 0x80000000u},
   };
-  uint32_t handle = 10;
+  uint32_t handle = 10;  // a listener of its own for each case
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ++handle;
     listen_once(handle, 0);
     SetLastError(0);
     EXPECT_EQ(SendMessageA(reinterpret_cast<HWND>(static_cast<uintptr_t>(handle)), 0xC334, c.wParam, c.lParam), 0);
@@ -144,7 +145,6 @@ TEST_F(Messages, EveryParameterWithAThirtyTwoBitFormIsSentAsItsWord) {
     ASSERT_EQ(received_, 24);
     EXPECT_EQ(word(1), c.w);
     EXPECT_EQ(word(2), c.l);
-    ++handle;
   }
 }
 
@@ -156,7 +156,7 @@ TEST_F(Messages, FailuresAndNobodyListening) {
     const auto above_4_gib = static_cast<LPARAM>(uint64_t{1} << 32);
     EXPECT_EQ(BroadcastSystemMessageA(BSF_QUERY, &recipients, 0xC333, 1, above_4_gib), -1);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << "an address above 4 GiB";
-    EXPECT_EQ(SendMessageA(nullptr, 0xC334, static_cast<WPARAM>(above_4_gib), 0), 0);
+    EXPECT_EQ(SendMessageA(reinterpret_cast<HWND>(9), 0xC334, static_cast<WPARAM>(above_4_gib), 0), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << "a wParam above 4 GiB";
   }
   EXPECT_EQ(SendMessageA(nullptr, 0xC334, 0, 0), 0);
