@@ -84,6 +84,8 @@ set(PARAMLAB_TEST_PROCESSOR_FAULTS_HEADER tests/unit/processor/faults_i386.h)
 set(PARAMLAB_CHILD_SOURCES_child_selection tests/children/selection_library_linux.cpp)
 set(PARAMLAB_CHILD_INCLUDES_child_selection platform/posix)
 set(PARAMLAB_CHILD_PARTS "")
+# No replay drivers of the fuzz targets: they run under libFuzzer (preset fuzz).
+set(PARAMLAB_FUZZ_REPLAY_SOURCES "")
 set(PARAMLAB_TEST_PARTS tests/unit/elf_images.cmake)
 # Benchmarks: those of every Linux build.
 set(PARAMLAB_BENCH_PARTS bench/measures_linux.cmake)
