@@ -60,11 +60,15 @@ inline bool widen_ascii(const uint8_t* __restrict bytes, int32_t count, char16_t
   int32_t i = 0;
   uint8_t seen = 0;
   if constexpr (VECTOR_UNITS) {
+    // One running mark per place, as in narrow_ascii: a single mark would be gathered across the
+    // block's lanes at every block.
+    uint8_t lanes[ASCII_BLOCK] = {};
     for (; i + ASCII_BLOCK <= count; i += ASCII_BLOCK)
       for (int32_t k = 0; k < ASCII_BLOCK; ++k) {
-        seen |= bytes[i + k];
+        lanes[k] |= bytes[i + k];
         units[i + k] = bytes[i + k];
       }
+    for (int32_t k = 0; k < ASCII_BLOCK; ++k) seen |= lanes[k];
   } else {
     // Without vector instructions those blocks go a byte at a time; four bytes go at once in a
     // machine word instead: one load and one mark for the four, two stores of two units each.
