@@ -1,9 +1,9 @@
 /* C baseline of stepwise on Windows with what every run of the runtime ends in when nobody takes
    the console: user32 loaded and the exit's two broadcast queries of the hand-off. */
 #include <stdio.h>
-#include <windows.h>
 
 #include "binary.h"
+#include "exit_queries.h"
 
 int main(void) {
   binary_stdio();
@@ -15,9 +15,6 @@ int main(void) {
   fflush(stdout);
   int c;
   while ((c = getchar()) != EOF && c != '\n') {}
-  static char start[16];
-  DWORD recipients = BSM_APPLICATIONS;
-  if (BroadcastSystemMessageA(BSF_QUERY, &recipients, 0xC333, GetCurrentProcessId(), (LPARAM)start) != 0)
-    BroadcastSystemMessageA(BSF_QUERY, &recipients, 0xC336, GetCurrentThreadId(), GetCurrentProcessId());
+  exit_queries();
   return 0;
 }
