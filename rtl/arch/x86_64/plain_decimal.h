@@ -17,15 +17,17 @@ static_assert(std::endian::native == std::endian::little);
 using Units8 = uint16_t __attribute__((vector_size(16)));
 using Bytes8 = uint8_t __attribute__((vector_size(8)));
 
-// A bit per unit of the eight, the first in bit 0, set where the unit is not a decimal digit.
-inline uint32_t non_digits(const Units8& units) {
+// Two bits per unit of the eight, the first unit's lowest, set where the unit is not a decimal digit.
+inline uint32_t non_digit_pairs(const Units8& units) {
   // Adding 0x7FD0 moves '0' to '9' onto the ten lowest signed values and every other unit above
-  // them: one compare marks the others, and a byte of each mark gives its bit.
+  // them: one compare marks the digits, and both bytes of each mark give its two bits. (No packing
+  // of the marks into a byte each: the count made from these is what the position after the token,
+  // and so the next read, waits for.)
   __m128i biased;
   std::memcpy(&biased, &units, sizeof biased);
   biased = _mm_add_epi16(biased, _mm_set1_epi16(0x7FD0));
-  const __m128i others = _mm_cmpgt_epi16(biased, _mm_set1_epi16(INT16_MIN + 9));
-  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(others, others))) & 0xFF;
+  const __m128i digits = _mm_cmpgt_epi16(_mm_set1_epi16(INT16_MIN + 10), biased);
+  return ~static_cast<uint32_t>(_mm_movemask_epi8(digits)) & 0xFFFF;
 }
 
 // The value of eight decimal digits, one a byte, the first (most significant) in the lowest byte.
@@ -55,7 +57,7 @@ inline uint32_t eight_digits(uint64_t digits) {
   std::memcpy(&digit_values, &digit_bytes, sizeof digit_values);
   // The digits run up to the first other unit, which must be the blank that ends the token. Eight
   // digits in a row count as seven here: the eighth, no blank, leaves them to the general route.
-  const int32_t count = std::countr_zero(sse2::non_digits(units) >> sign | 0x80u);
+  const int32_t count = std::countr_zero(sse2::non_digit_pairs(units) >> 2 * sign | 0x4000u) / 2;
   if (count == 0 || !is_blank(token[sign + count])) return 0;
   // Shifting out the sign's place, then shifting the digits to the end of the eight places, leaves
   // zeros before them and drops what followed them.
