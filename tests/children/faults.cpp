@@ -230,7 +230,6 @@ ShortString formatter_with_a_fault(void* address) {
   range_error_caller();
 }
 
-#if defined(__x86_64__) || defined(__aarch64__) || (defined(__i386__) && !defined(_WIN32))
 // A procedure without a frame record of its own (its unwind table says so): it writes through the
 // null pointer it is given.
 extern "C" void write_frameless(int32_t*);
@@ -240,6 +239,15 @@ asm(R"(
     .def write_frameless; .scl 2; .type 32; .endef
 write_frameless:
     movl $1, (%rcx)
+    ret
+)");
+#elif defined(__i386__) && defined(_WIN32)
+asm(R"(
+    .text
+    .def _write_frameless; .scl 2; .type 32; .endef
+_write_frameless:
+    movl 4(%esp), %eax
+    movl $1, (%eax)
     ret
 )");
 #elif defined(__x86_64__)
@@ -279,7 +287,6 @@ write_frameless:
 )");
 #endif
 [[gnu::noinline]] void frameless_caller() { write_frameless(nowhere); }
-#endif
 
 #if defined(_WIN32)
 // The exception of a stack that ran out, raised while the stack still has room: the filter's path
@@ -428,9 +435,7 @@ const Case cases[] = {
 #endif
     {"fault_during_exit", range_error_caller, fault_during_exit},
     {"fault_during_report", range_error_caller, fault_during_report},
-#if defined(__x86_64__) || defined(__aarch64__) || (defined(__i386__) && !defined(_WIN32))
     {"frameless", reinterpret_cast<void (*)()>(write_frameless), frameless_caller},
-#endif
 };
 
 }  // namespace

@@ -48,8 +48,8 @@ const std::vector<FaultCase>& fault_cases() {
       {"float", run_error::division_by_zero, "divide_float", "divide_float_caller", Capability::trap_float_division},
       {"privileged", run_error::privileged_instruction, "privileged", "privileged_caller",
        Capability::privileged_instruction},
-      // Written in assembly on x86-64, on 64-bit ARM and on i386 Linux.
-      {"frameless", run_error::access_violation, "", "frameless_caller", Capability::frameless_procedure},
+      // A procedure written in assembly with no frame record: its caller is still the first frame.
+      {"frameless", run_error::access_violation, "", "frameless_caller"},
       // A frame larger than the gap below the stack: Linux lets the stack pointer jump past the
       // stack's end.
       {"big_frames", run_error::stack_overflow, "recurse_big", "", Capability::frame_past_stack_guard},

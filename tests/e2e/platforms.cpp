@@ -92,10 +92,7 @@ const std::vector<Entry>& known_entries() {
         .wine = true,
         .processor = "i386",
         .tool_prefix = "i686-w64-mingw32-",
-        .lacks = {{Capability::frameless_procedure,
-                   "the compiler leaves every leaf procedure of i386 without a frame record, so the other "
-                   "fault cases fault in one, and the child has no procedure written without it"},
-                  {Capability::frame_past_stack_guard,
+        .lacks = {{Capability::frame_past_stack_guard,
                    "Windows probes each page of a large frame in order: no frame moves past the guard"},
                   {Capability::signal_masks, "a Windows thread cannot keep its exceptions from being raised"},
                   {Capability::unwinder_walk, frame_records_walk},

@@ -19,7 +19,6 @@ enum class Capability {
   reach_program_memory,     // another process reads and writes the program's memory at its addresses
   trap_float_division,      // a floating-point division by zero faults
   privileged_instruction,   // an instruction only the system may run faults as such
-  frameless_procedure,      // the child has a procedure without a frame record to fault in
   frame_past_stack_guard,   // a frame larger than the guard below the stack moves past it at once
   withhold_string_storage,  // the system's string storage can be kept from the program
   x86_flags,                // the processor has the direction and alignment-check flags
