@@ -2,10 +2,12 @@
 # header of their own, and programs/ include nothing but the public header; only
 # platform/include/osapi.h chooses the platform, CMake chooses the per-target sources. Nothing but
 # rtl/arch/, the processor's own files, tests the processor or includes its instruction headers.
-# A file named for a system or a processor (<name>_<system>.<ext>, <name>_<processor>.<ext>, or in
-# rtl/arch/<processor>/; a test of it may add _test) is built only for it: only the platform files
-# of that system or processor (cmake/platforms/<system>-<processor>.cmake) name it, and no other
-# CMake file, which builds for every platform.
+# A file named for a system or a processor (<name>_<system>.<ext>, <name>_<processor>.<ext>, in
+# rtl/arch/<processor>/, or the system's or processor's own part of the platform files; a test of it
+# may add _test) is built only for it: only the platform files of that system or processor
+# (cmake/platforms/<system>-<processor>.cmake, cmake/systems/<system>.cmake,
+# cmake/processors/<processor>.cmake) name it, and no other CMake file, which builds for every
+# platform (a system's file for every processor of the system, a processor's for every system).
 #
 #   cmake -DROOT=<tree> -P architecture_check.cmake                 fails on any breach in <tree>
 #   cmake -DROOT=<tree> -DEXPECTED=<file> -P architecture_check.cmake
@@ -70,10 +72,12 @@ set(public_include "^[ \t]*#[ \t]*include[ \t]*\"paramlab\\.h\"")
 
 set(breaches "")
 set(checked 0)
-macro(breach path rule line)
+# A function, not a macro: a line that holds a variable's reference is reported as it stands.
+function(breach path rule line)
   string(STRIP "${line}" stripped)
   list(APPEND breaches "${path}: ${rule}: ${stripped}")
-endmacro()
+  set(breaches "${breaches}" PARENT_SCOPE)
+endfunction()
 
 set(sources_glob *.c *.cc *.cpp *.h *.hpp *.inc *.S *.s)
 foreach(area base rtl programs)
@@ -108,9 +112,12 @@ foreach(area base rtl programs)
   endforeach()
 endforeach()
 
-# The systems and processors are those of the platform files. A path in a CMake file is a word of
-# letters, digits and _ . / - that ends in a source's or a CMake file's extension.
+# The systems and processors are those of the platform files and of the systems' and processors'
+# parts of them. A path in a CMake file is a word of letters, digits and _ . / - that ends in a
+# source's or a CMake file's extension.
 file(GLOB platform_files LIST_DIRECTORIES false RELATIVE "${ROOT}" "${ROOT}/cmake/platforms/*.cmake")
+file(GLOB system_files LIST_DIRECTORIES false "${ROOT}/cmake/systems/*.cmake")
+file(GLOB processor_files LIST_DIRECTORIES false "${ROOT}/cmake/processors/*.cmake")
 set(systems "")
 set(processors "")
 foreach(path ${platform_files})
@@ -120,15 +127,24 @@ foreach(path ${platform_files})
     list(APPEND processors "${CMAKE_MATCH_2}")
   endif()
 endforeach()
+foreach(kind system processor)
+  foreach(path ${${kind}_files})
+    get_filename_component(name "${path}" NAME_WE)
+    list(APPEND ${kind}s "${name}")
+  endforeach()
+endforeach()
 list(REMOVE_DUPLICATES systems)
 list(REMOVE_DUPLICATES processors)
-set(path_word "[A-Za-z0-9_./-]+\\.(c|cc|cpp|h|hpp|inc|S|s|cmake)")
-# The system or the processor a path is named for, "" when none.
+# The longer extensions first: a word ends at the whole of its own.
+set(path_word "[A-Za-z0-9_./-]+\\.(cmake|cpp|cc|c|hpp|h|inc|S|s)")
+# The system or the processor a path is named for, "" when none: by its name's end, by the
+# processor's folder, or as the system's or the processor's part of the platform files.
 function(named_for path kinds out)
   get_filename_component(base "${path}" NAME_WE)
   set(found "")
   foreach(name ${${kinds}})
-    if(base MATCHES "_${name}(_test)?$" OR ("${kinds}" STREQUAL "processors" AND path MATCHES "(^|/)arch/${name}/"))
+    if(base MATCHES "_${name}(_test)?$" OR path MATCHES "(^|/)${kinds}/${name}\\.cmake$"
+       OR ("${kinds}" STREQUAL "processors" AND path MATCHES "(^|/)arch/${name}/"))
       set(found "${name}")
     endif()
   endforeach()
@@ -148,13 +164,18 @@ endif()
 list(FILTER cmake_files EXCLUDE REGEX "^tests/architecture/")
 list(SORT cmake_files)
 foreach(path ${cmake_files})
-  # What the file builds for: a platform file its system and processor, a file named for one of
-  # them that one, any other file every platform.
+  # What the file builds for: a platform file its system and processor, a system's or a
+  # processor's part of them (cmake/systems/, cmake/processors/) or a file named for one of them
+  # that one, any other file every platform.
   set(own_system "")
   set(own_processor "")
   if(path MATCHES "^cmake/platforms/([a-z0-9]+)-([a-z0-9_]+)\\.cmake$")
     set(own_system "${CMAKE_MATCH_1}")
     set(own_processor "${CMAKE_MATCH_2}")
+  elseif(path MATCHES "^cmake/systems/")
+    named_for("${path}" systems own_system)
+  elseif(path MATCHES "^cmake/processors/")
+    named_for("${path}" processors own_processor)
   else()
     named_for("${path}" systems own_system)
     named_for("${path}" processors own_processor)
@@ -169,6 +190,8 @@ foreach(path ${cmake_files})
       if(system AND NOT system STREQUAL own_system)
         if(own_system)
           breach("${path}" "builds a file of another system" "${line}")
+        elseif(own_processor)
+          breach("${path}" "builds a file of one system for every system of its processor" "${line}")
         else()
           breach("${path}" "builds a file of one system for every platform" "${line}")
         endif()
@@ -176,6 +199,8 @@ foreach(path ${cmake_files})
       if(processor AND NOT processor STREQUAL own_processor)
         if(own_processor)
           breach("${path}" "builds a file of another processor" "${line}")
+        elseif(own_system)
+          breach("${path}" "builds a file of one processor for every processor of its system" "${line}")
         else()
           breach("${path}" "builds a file of one processor for every platform" "${line}")
         endif()

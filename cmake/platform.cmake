@@ -1,6 +1,8 @@
 # The build's platform, a system and a processor: the one place that chooses it. Everything in which
 # platforms differ is in its file, cmake/platforms/<system>-<processor>.cmake, which a preset names
-# (PARAMLAB_PLATFORM); a build without one takes the platform its compilers build for.
+# (PARAMLAB_PLATFORM); a build without one takes the platform its compilers build for. The file
+# includes its system's part (cmake/systems/<system>.cmake) and its processor's
+# (cmake/processors/<processor>.cmake), which set PARAMLAB_SYSTEM and PARAMLAB_PROCESSOR.
 include(${CMAKE_CURRENT_LIST_DIR}/platform_name.cmake)
 paramlab_platform_name(paramlab_compilers_platform)
 set(PARAMLAB_PLATFORM "${paramlab_compilers_platform}" CACHE STRING
@@ -18,6 +20,7 @@ if(NOT PARAMLAB_PLATFORM STREQUAL paramlab_compilers_platform)
                       "for ${CMAKE_SYSTEM_NAME} on ${CMAKE_SYSTEM_PROCESSOR} (a toolchain file chooses them)")
 endif()
 include(${paramlab_platform_file})
+# So a platform file that includes another system's or processor's part fails here.
 if(NOT "${PARAMLAB_SYSTEM}-${PARAMLAB_PROCESSOR}" STREQUAL PARAMLAB_PLATFORM)
   message(FATAL_ERROR "${paramlab_platform_file} describes ${PARAMLAB_SYSTEM}-${PARAMLAB_PROCESSOR}, not its own name")
 endif()
