@@ -328,7 +328,11 @@ FAULTING void break_the_heap() {
   for (void* volatile& b : blocks) b = std::malloc(24);
   for (void* volatile& b : blocks) std::free(b);
   auto* first = static_cast<uintptr_t*>(blocks[8]);
-  *first = (reinterpret_cast<uintptr_t>(first) >> 12) ^ 0x10;  // the list's next block: address 0x10
+  // The list's next block at an address that passes the allocator's alignment check (the block's
+  // data, two words past its start, aligned to 16) and faults when its link is read: 0x10 with
+  // 64-bit words, 0x18 with 32-bit ones.
+  const uintptr_t next = 0x20 - 2 * sizeof(size_t);
+  *first = (reinterpret_cast<uintptr_t>(first) >> 12) ^ next;
   for (void* volatile& b : blocks) b = std::malloc(24);        // the thread's own cache first, then the list
 }
 [[gnu::noinline]] void heap_caller() { break_the_heap(); }
